@@ -1,0 +1,82 @@
+// Game core: creating and resetting the game state, the window, and the
+// paced main loop.
+#pragma once
+
+#include "app/game.h"
+
+union SDL_Event;
+
+// NewGameState: the one GameState, allocated on the heap and zero-filled.
+// Lives until the process ends.
+GameState* NewGameState();
+
+// InitGame: opens the fonts, sets the start-up values, resets the rules,
+// reads the configuration, opens the window with a width x height playfield
+// and runs the event "Start". Returns 0 on success, otherwise the exit code
+// the process must end with (1, or 13 for a die-to element that does not
+// exist) after the message has been shown.
+int InitGame(GameState& g, int width, int height, const char* configFile);
+
+// SetStartupValues: the drawing settings and switches a new game starts
+// with (speed 60, draw size 18, the seven brush sizes, no text cursor ...).
+void SetStartupValues(GameState& g);
+
+// ResetRules: empties the rule set so that a configuration can be read into
+// it. Frees every picture surface. Leaves cells and drawing settings alone.
+void ResetRules(GameState& g);
+
+// SetPlayfieldSize: (re)opens the window for a width x height playfield,
+// keeping the top-left cells that fit; new cells are empty. Sets the palette
+// and redraws the menu. Returns false (after a message) when SDL gives no
+// video surface; the old size and cells are then kept where possible.
+bool SetPlayfieldSize(GameState& g, int width, int height);
+
+// PlayfieldCells: a view of the cells inside the screen surface.
+Cells PlayfieldCells(const GameState& g);
+
+// The screen stays locked for direct pixel access; these bracket every blit
+// and flip.
+void UnlockScreen(GameState& g);
+void LockScreen(GameState& g);
+// FlipScreen: unlock, flip, lock again.
+void FlipScreen(GameState& g);
+// SetScreenPalette: palette entries 0..255 from elementColour (if a screen exists).
+void SetScreenPalette(GameState& g);
+
+// The main loop's own state, next to the GameState; all 0 or false at first.
+struct LoopState {
+    float stepAccumulator;    // simulation steps owed
+    int tickGranularity;      // ms, step of the tick counter, measured once
+    unsigned previousTick;    // tick at the end of the previous pass
+    unsigned lastRedrawTick;  // tick at the last status-line redraw
+    int redrawCounter;        // redraws since the last UpdatePresence
+    int stepsThisSecond;      // steps since the wall-clock second changed
+    int stepsPerSecond;       // steps in the last whole second ("FPS")
+    long lastSecond;          // wall-clock second of the last count
+    int pointerX, pointerY;   // pointer in window coordinates, read every pass
+    bool quit;                // set by the window's close request
+};
+
+// StartMainLoop: counters to 0, the current second, and the tick
+// granularity measured from the tick counter.
+void StartMainLoop(LoopState& loop);
+
+// RunLoopPass: one pass of the main loop: pacing, at most one tick (timers
+// then a step), the status line, pending events, the held-button paint.
+void RunLoopPass(GameState& g, LoopState& loop);
+
+// DispatchEvent: hands one SDL event to the input handling.
+void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event);
+
+// RunMainLoop: passes until the window is closed.
+void RunMainLoop(GameState& g, LoopState& loop);
+
+// The wheel rules: the size after one notch down or up.
+int WheelDownSize(int drawsize);
+int WheelUpSize(int drawsize);
+
+// The resize rule: the playfield size for a window resized to w x h.
+void PlayfieldSizeForWindow(int w, int h, int* width, int* height);
+
+// The window caption.
+extern const char* const kCaption;

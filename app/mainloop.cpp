@@ -1,0 +1,122 @@
+// The main loop: pacing the simulation at `speed` steps per second, the
+// status line, and dispatching input events.
+//
+// Pacing in brief: every pass adds elapsed ms x speed / 1000 to the step
+// accumulator and runs at most one step while it is positive. The loop only
+// sleeps (1 ms) when it is ahead and the speed is below one step per tick of
+// the clock; faster speeds spin. The accumulator is capped at one tick's
+// worth of steps, so a stall is never made up.
+#include "SDL.h"
+#include "app/app.h"
+#include "app/platform.h"
+#include "screen/screen.h"
+#include "sim/sim.h"
+
+int WheelDownSize(int drawsize) { return static_cast<int>(drawsize * 0.95); }
+
+int WheelUpSize(int drawsize) {
+    int size = static_cast<int>(drawsize / 0.95) + 1;
+    return size > 1000 ? 1000 : size;
+}
+
+static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void PlayfieldSizeForWindow(int w, int h, int* width, int* height) {
+    *width = Clamp(w + 1, 500, 2000) - 80;
+    *height = Clamp(h + 1, 515, 2000) - 95;
+}
+
+void StartMainLoop(LoopState& loop) {
+    loop = LoopState{};
+    loop.lastSecond = gPlatform.wallSecond();
+    unsigned t0 = gPlatform.tick();
+    unsigned t = t0;
+    while (t == t0) t = gPlatform.tick();
+    loop.tickGranularity = static_cast<int>(gPlatform.tick() - t0);
+    if (loop.tickGranularity < 1) loop.tickGranularity = 1;
+    loop.previousTick = t0;
+}
+
+void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_KEYDOWN: {
+        int code = event.key.keysym.unicode;
+        if (code >= 1 && code <= 127) HandleKey(g, code);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+        NoteButtonPressed(event.button.button);
+        if (event.button.button == SDL_BUTTON_WHEELDOWN) {
+            SetDrawSize(g, WheelDownSize(g.drawsize));
+            RedrawMenu(g);
+            FlipScreen(g);
+        } else if (event.button.button == SDL_BUTTON_WHEELUP) {
+            SetDrawSize(g, WheelUpSize(g.drawsize));
+            RedrawMenu(g);
+            FlipScreen(g);
+        } else {
+            HandlePointer(g, event.button.x, event.button.y, true);
+            FlipScreen(g);
+        }
+        break;
+    case SDL_QUIT:
+        loop.quit = true;
+        break;
+    case SDL_VIDEORESIZE: {
+        int width, height;
+        PlayfieldSizeForWindow(event.resize.w, event.resize.h, &width, &height);
+        SetPlayfieldSize(g, width, height);
+        RedrawMenu(g);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void RunLoopPass(GameState& g, LoopState& loop) {
+    unsigned now = gPlatform.tick();
+    unsigned elapsed = now - loop.previousTick;
+    loop.previousTick = gPlatform.tick();
+    if (elapsed != 0) loop.stepAccumulator += static_cast<float>(elapsed) * g.speed / 1000.0f;
+    if (loop.stepAccumulator < 0 && g.speed < 1000 / loop.tickGranularity) gPlatform.delay(1);
+    if (loop.stepAccumulator > 0 && g.speed != 0) {
+        loop.stepAccumulator -= 1;
+        TickTimers(g);
+        SimulationStep(g);
+        loop.stepsThisSecond += 1;
+        unsigned tick = gPlatform.tick();
+        if (loop.lastRedrawTick < tick) {
+            loop.redrawCounter += 1;
+            if (loop.redrawCounter > 1000) {
+                loop.redrawCounter = 0;
+                UpdatePresence(g);
+            }
+            loop.lastRedrawTick = tick;
+            UnlockScreen(g);
+            DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+            if (g.screen) SDL_Flip(g.screen);
+            LockScreen(g);
+        }
+    }
+    float cap = static_cast<float>(loop.tickGranularity) * g.speed / 1000.0f;
+    if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
+    long second = gPlatform.wallSecond();
+    if (second != loop.lastSecond) {
+        loop.stepsPerSecond = loop.stepsThisSecond;
+        loop.stepsThisSecond = 0;
+        loop.lastSecond = second;
+    }
+    gPlatform.pumpToolkit();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) DispatchEvent(g, loop, event);
+    gPlatform.pumpToolkit();
+    if (MouseButtons(&loop.pointerX, &loop.pointerY) != 0) {
+        HandlePointer(g, loop.pointerX, loop.pointerY, false);
+        FlipScreen(g);
+    }
+}
+
+void RunMainLoop(GameState& g, LoopState& loop) {
+    while (!loop.quit) RunLoopPass(g, loop);
+}

@@ -1,0 +1,83 @@
+// The platform layer: every service that depends on the clock, the random
+// source, the window toolkit or the mouse and keyboard state goes through
+// here, so that the core runs and is tested with no window at all.
+//
+// The hooks start with headless defaults (SDL's clock, messages on stderr,
+// no toolkit). The game executable installs the wxWidgets versions
+// (app/toolkit.cpp); tests install recording or scripted ones.
+#pragma once
+
+#include <string>
+
+struct GameState;
+
+// Modifier bits as SDL 1.2 reports them (SDL_GetModState), kept here so the
+// core can test them without including SDL.
+enum : int {
+    kModShift = 0x0003,
+    kModCtrl = 0x00C0,
+    kModAlt = 0x0300,
+};
+
+// File dialog styles understood by PlatformHooks::chooseFile.
+enum FileDialogStyle : int {
+    kFileSave = 1,       // save dialog, no overwrite prompt
+    kFileOpen = 2,       // open dialog, file must exist
+    kFileChangeDir = 4,  // the working directory follows the chosen file
+};
+
+struct PlatformHooks {
+    // Modal message box titled "Moraplex" with an OK button.
+    void (*showMessage)(const char* text);
+    // Millisecond tick counter (SDL_GetTicks).
+    unsigned (*tick)();
+    // Wall-clock time in whole seconds.
+    long (*wallSecond)();
+    // Sleep for a number of milliseconds (SDL_Delay).
+    void (*delay)(unsigned ms);
+    // Keyboard modifier state, SDL_GetModState bits; 0 = no modifier active.
+    int (*modState)();
+    // Mouse buttons held, 1 left, 2 middle, 4 right; stores the position.
+    int (*mouseState)(int* x, int* y);
+    // Dispatch the toolkit's pending window messages (non-modal editor).
+    void (*pumpToolkit)();
+    // Tell the toolkit's last active window that all buttons are up.
+    void (*releaseToolkitButtons)(bool force);
+    // Modal file chooser; returns true with the chosen full path on OK.
+    bool (*chooseFile)(const char* title, const char* wildcard, int style, std::string* path);
+    // The "config" command: create, refill and show the Element Editor.
+    void (*openEditor)(GameState& g);
+    // The speed changed through the menu: move the editor's speed slider.
+    void (*speedChanged)(GameState& g);
+};
+
+// The hooks in force. Replace single members; RestorePlatformDefaults puts
+// the headless defaults back.
+extern PlatformHooks gPlatform;
+void RestorePlatformDefaults();
+
+// ShowMessage: a modal box titled "Moraplex" with the text; returns when the
+// user closes it. A null text shows an empty message.
+void ShowMessage(const char* text);
+
+// NextRandom: the next value 0..32767 of the program's one pseudo-random
+// sequence (the C standard's portable rand() example, state starting at 1,
+// never reseeded), so every run on every platform draws the same sequence.
+int NextRandom();
+// Tests: restart the sequence from its first value.
+void ResetRandom();
+// Tests: draw from a scripted source instead (null restores the generator).
+void SetRandomSource(int (*source)());
+
+// ReleaseMouseButtons: make the last active window see all three mouse
+// buttons released. Called with force set before every modal dialog opened
+// from the game window: a button held when the dialog opened is released
+// over the dialog, so the game window would never hear of it. Buttons
+// released this way stay released for MouseButtons until SDL reports a new
+// press of them.
+void ReleaseMouseButtons(bool force);
+// MouseButtons: buttons held (1 left, 2 middle, 4 right), minus those
+// released by ReleaseMouseButtons and not pressed since; stores the pointer.
+int MouseButtons(int* x, int* y);
+// Called by the event dispatch for every button press SDL reports.
+void NoteButtonPressed(int sdlButton);

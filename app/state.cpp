@@ -1,0 +1,179 @@
+// Creating, initialising and resetting the game state, and the window that
+// holds the playfield.
+#include <cstdlib>
+#include <cstring>
+
+#include "SDL.h"
+#include "SDL_ttf.h"
+#include "app/app.h"
+#include "app/platform.h"
+#include "config/config.h"
+#include "screen/screen.h"
+#include "sim/sim.h"
+
+static_assert(sizeof(Colour) == sizeof(SDL_Color), "Colour must match SDL_Color");
+static_assert(sizeof(ButtonRect) == sizeof(SDL_Rect), "ButtonRect must match SDL_Rect");
+
+const char* const kCaption = "Moraplex v0.99b (Beta 7) by Quillon";
+
+GameState* NewGameState() {
+    // calloc: the record is well over a megabyte and must start all zero.
+    return static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+}
+
+void ResetRules(GameState& g) {
+    g.interactionsOn = 1;
+    g.gravityOn = 1;
+    g.deathOn = 1;
+    g.randomBrush = 5;
+    g.pictureCount = 0;
+    LastGroup(g) = -1;
+    LastElement(g) = -1;
+    g.includeCount = 0;
+    for (int i = 0; i < 512; ++i) g.buttonPicture[i] = -1;
+    for (int e = 0; e < kElementCount; ++e) {
+        g.elementWeight[e] = 0;
+        g.elementDeathRate[e] = 32768;
+        g.elementDieTo[e] = 0;
+        g.elementColour[e] = Colour{0, 0, 0, 0};
+        g.elementViscosity[e] = 1;
+        g.elementSlide[e] = 1;
+        for (int k = 0; k < kInteractionSlots; ++k) g.interactionRate[e][k] = 0;
+        std::memset(g.elementName[e], 0, 256);
+    }
+    for (int i = 0; i < 256; ++i) std::memset(g.groupName[i], 0, 256);
+    // Grey ramp: entry 238 + i holds 16 * i - 1 for i = 1..16.
+    for (int i = 1; i <= 16; ++i) {
+        uint8_t level = static_cast<uint8_t>(16 * i - 1);
+        g.elementColour[238 + i] = Colour{level, level, level, 0};
+    }
+    for (int i = 0; i < kEventSlots; ++i) g.eventName[i][0] = 0;
+    for (int i = 0; i < kTriggerSlots; ++i) g.trigger[i].triggerEvent = -1;
+    for (int i = 0; i < kTimerSlots; ++i) g.timer[i].timerCount = 0;
+    for (int i = 0; i < kPictureSlots; ++i) {
+        if (g.pictureSurface[i]) SDL_FreeSurface(g.pictureSurface[i]);
+        g.pictureSurface[i] = nullptr;
+    }
+    g.elementColour[255] = Colour{255, 255, 255, 0};
+    g.elementDeathRate[0] = 0;
+    g.elementDeathRate[254] = 0;
+    g.elementDeathRate[255] = 0;
+}
+
+int InitGame(GameState& g, int width, int height, const char* configFile) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        ShowMessage("Couldn't laod font.");
+        return 1;
+    }
+    g.smallFont = TTF_OpenFont("font.ttf", 12);
+    if (!g.smallFont) {
+        ShowMessage("Couldn't laod font.");
+        return 1;
+    }
+    SetStartupValues(g);
+    g.textFont = TTF_OpenFont("font.ttf", 18);  // failure only disables the text tool
+    g.editor = nullptr;
+    ResetRules(g);
+    bool dieToMissing = false;
+    if (!ReadConfig(g, configFile, nullptr, &dieToMissing)) return dieToMissing ? 13 : 1;
+    if (!SetPlayfieldSize(g, width, height)) return 1;
+    int start = FindEvent(g, "Start");
+    if (start >= 0) RunEvent(g, start);
+    return 0;
+}
+
+void SetStartupValues(GameState& g) {
+    g.borderClosed = 0;
+    g.screen = nullptr;
+    g.speed = 60;
+    g.gravityDirection = 1;
+    g.drawgroup = 1;
+    g.drawbrush = 0;
+    g.drawsize = 18;
+    g.drawtype1 = g.drawtype2 = g.drawtype3 = 0;
+    g.sizeSlider = 0;
+    const int sizes[7] = {58, 42, 30, 18, 10, 6, 2};
+    for (int i = 0; i < 7; ++i) g.brushSize[i] = sizes[i];
+    g.textElement = -1;
+}
+
+Cells PlayfieldCells(const GameState& g) {
+    Cells c{};
+    if (!g.screen) return c;
+    c.pitch = g.screen->pitch;
+    c.origin = static_cast<uint8_t*>(g.screen->pixels) + kFrameOffset * c.pitch + kFrameOffset;
+    c.width = g.playfieldWidth;
+    c.height = g.playfieldHeight;
+    return c;
+}
+
+void UnlockScreen(GameState& g) {
+    if (g.screen && SDL_MUSTLOCK(g.screen)) SDL_UnlockSurface(g.screen);
+}
+
+void LockScreen(GameState& g) {
+    if (g.screen && SDL_MUSTLOCK(g.screen)) SDL_LockSurface(g.screen);
+}
+
+void FlipScreen(GameState& g) {
+    if (!g.screen) return;
+    UnlockScreen(g);
+    SDL_Flip(g.screen);
+    LockScreen(g);
+}
+
+void SetScreenPalette(GameState& g) {
+    if (!g.screen) return;
+    SDL_SetColors(g.screen, reinterpret_cast<SDL_Color*>(g.elementColour), 0, 256);
+}
+
+bool SetPlayfieldSize(GameState& g, int width, int height) {
+    if (width < 1 || height < 1) return false;
+    SDL_Surface* old = nullptr;
+    int oldWidth = g.playfieldWidth, oldHeight = g.playfieldHeight;
+    if (g.screen) {
+        old = SDL_CreateRGBSurface(SDL_SWSURFACE, oldWidth, oldHeight, 8, 0, 0, 0, 0);
+        if (!old) {
+            ShowMessage("Not enough memory to resize the playfield.");
+            return false;
+        }
+        Cells from = PlayfieldCells(g);
+        for (int y = 0; y < oldHeight; ++y)
+            std::memcpy(static_cast<uint8_t*>(old->pixels) + y * old->pitch, &from.at(0, y), oldWidth);
+    }
+    UnlockScreen(g);
+    SDL_Surface* screen = SDL_SetVideoMode(width + kWindowExtraWidth, height + kWindowExtraHeight, 8,
+                                           SDL_DOUBLEBUF | SDL_RESIZABLE);
+    if (!screen && old) {
+        // Keep playing at the old size rather than with no screen at all.
+        screen = SDL_SetVideoMode(oldWidth + kWindowExtraWidth, oldHeight + kWindowExtraHeight, 8,
+                                  SDL_DOUBLEBUF | SDL_RESIZABLE);
+        width = oldWidth;
+        height = oldHeight;
+        ShowMessage("The window could not be resized.");
+    }
+    if (!screen) {
+        if (old) SDL_FreeSurface(old);
+        g.screen = nullptr;
+        ShowMessage("Couldn't set the video mode.");
+        return false;
+    }
+    g.screen = screen;
+    g.playfieldWidth = width;
+    g.playfieldHeight = height;
+    LockScreen(g);
+    std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * screen->h);
+    if (old) {
+        Cells to = PlayfieldCells(g);
+        int w = oldWidth < width ? oldWidth : width;
+        int h = oldHeight < height ? oldHeight : height;
+        for (int y = 0; y < h; ++y)
+            std::memcpy(&to.at(0, y), static_cast<uint8_t*>(old->pixels) + y * old->pitch, w);
+        SDL_FreeSurface(old);
+    }
+    UnlockScreen(g);
+    LockScreen(g);
+    SetScreenPalette(g);
+    RedrawMenu(g);
+    return true;
+}

@@ -1,0 +1,45 @@
+// Configuration language: reading configuration text into the game state,
+// button pictures, and writing the editable rules back as text.
+#pragma once
+
+#include <string>
+
+#include "app/game.h"
+
+// The reading position inside a configuration text (defined by the reader).
+struct ConfigScanner;
+
+// ReadConfig: reads one configuration into the rules, from the file `path`
+// (relative to the working directory) or, when `text` is given, from that
+// text with `path` as its label. Each path is read at most once between two
+// ResetRules; a repeat returns true at once. Shows every error with
+// ShowMessage and returns false; what was stored before the error stays.
+// A die-to name that is no element fails the whole read (also from inside
+// an Include) and sets *dieToMissing when given: start-up then ends with
+// exit code 13, the Element Editor restores its backup.
+bool ReadConfig(GameState& g, const char* path, const char* text = nullptr,
+                bool* dieToMissing = nullptr);
+
+// FindElement: id 0..254 of the first element with this exact name; -1 for
+// "All"; -2 when no element has it.
+int FindElement(const GameState& g, const char* name);
+// FindGroup: index 0..254 of the first group with this name; -1 for "None";
+// -2 when no group has it.
+int FindGroup(const GameState& g, const char* name);
+// FindEvent: index of the event with this name, -1 when there is none.
+int FindEvent(const GameState& g, const char* name);
+
+// ReadPicture: makes one picture from a spec and returns its number, -1
+// when no image could be made, or 0 (after "Too many pictures") when the
+// table is full. Without `kind` the kind word is read from `scanner`,
+// without `source` the source word; a HEX spec always reads its colour
+// from `scanner`. The Element Editor passes kind and source and no scanner.
+int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source);
+
+// WriteConfig: writes the editable rules (groups, elements, interactions)
+// as configuration text, headed by "Include menuitems" and "Include
+// settings". With a path the text goes to that file, replacing it only once
+// it is completely written; otherwise into *text. Returns false, with the
+// reason in *error when given, if the file could not be written.
+bool WriteConfig(const GameState& g, const char* path, std::string* text,
+                 std::string* error = nullptr);

@@ -1,0 +1,69 @@
+# Shared helpers of the window tests. Sourced by tests/e2e/*_test.sh, which
+# are called as: SCRIPT GAME-BINARY SOURCE-DIR (inside with-xvfb.sh).
+set -u
+GAME="$1"
+SRC="$2"
+BUILD="$(dirname "$GAME")"
+WORK="$(mktemp -d /tmp/moraplex-e2e-XXXXXX)"
+GAME_PID=""
+trap 'cleanup' EXIT
+
+cleanup() {
+  if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -9 "$GAME_PID" 2>/dev/null; fi
+  rm -rf "$WORK"
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# copy_world [DIR]: a private copy of the shipped world (or DIR) in $WORK/world.
+copy_world() {
+  local from="${1:-$SRC/world}"
+  rm -rf "$WORK/world"
+  cp -r "$from" "$WORK/world"
+}
+
+# start_game: starts the game in $WORK/world and waits for its window ($WIN).
+start_game() {
+  (cd "$WORK/world" && exec "$GAME") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  WIN=""
+  for _ in $(seq 1 200); do
+    WIN=$(xdotool search --name 'Moraplex v0.99b' 2>/dev/null | head -1)
+    [ -n "$WIN" ] && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared: $(cat "$WORK/game.log")"
+    sleep 0.1
+  done
+  [ -n "$WIN" ] || fail "no game window"
+  sleep 0.5
+}
+
+# window_size: prints WIDTHxHEIGHT of $WIN.
+window_size() {
+  xwininfo -id "$WIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'
+}
+
+# close_game: closes the window as a window manager would; sets EXIT_CODE.
+close_game() {
+  "$BUILD/xclose" "$WIN"
+  wait_game
+}
+
+# wait_game: waits up to 10 s for the game to end; sets EXIT_CODE.
+wait_game() {
+  EXIT_CODE="timeout"
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$GAME_PID" 2>/dev/null; then
+      wait "$GAME_PID"
+      EXIT_CODE=$?
+      GAME_PID=""
+      return
+    fi
+    sleep 0.1
+  done
+}
+
+# shot FILE: a screenshot of the game window.
+shot() { import -window "$WIN" "$1"; }
+
+# pixel FILE X Y: the colour at (X, Y) of a screenshot, as srgb(r,g,b).
+pixel() { /usr/bin/convert "$1" -format "%[pixel:p{$2,$3}]" info:; }

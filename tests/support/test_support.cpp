@@ -1,0 +1,142 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "SDL.h"
+#include "SDL_ttf.h"
+#include "app/app.h"
+#include "app/platform.h"
+#include "config/config.h"
+#include "screen/screen.h"
+
+std::vector<std::string> gShownMessages;
+
+namespace {
+
+std::vector<int> gScript;
+size_t gScriptPos = 0;
+int gRandomCalls = 0;
+
+int ScriptedRandom() {
+    ++gRandomCalls;
+    if (gScript.empty()) return 0;
+    if (gScriptPos < gScript.size()) return gScript[gScriptPos++];
+    return gScript.back();
+}
+
+void RecordMessage(const char* text) { gShownMessages.push_back(text ? text : ""); }
+
+}  // namespace
+
+std::string SourcePath(const std::string& relative) {
+    return std::string(MORAPLEX_SOURCE_DIR) + "/" + relative;
+}
+
+std::string TestFontPath() { return SourcePath("world/font.ttf"); }
+
+void ScriptRandom(const std::vector<int>& values) {
+    gScript = values;
+    gScriptPos = 0;
+    gRandomCalls = 0;
+    if (values.empty()) {
+        SetRandomSource(nullptr);
+        ResetRandom();
+    } else {
+        SetRandomSource(ScriptedRandom);
+    }
+}
+
+int RandomCallsSinceScript() { return gRandomCalls; }
+
+void EnsureSdl() {
+    static bool started = false;
+    if (started) return;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
+        std::abort();
+    }
+    if (!TTF_WasInit()) TTF_Init();
+    started = true;
+}
+
+GameState* MakeGame(const char* config, int width, int height) {
+    EnsureSdl();
+    GameState* g = NewGameState();
+    g->smallFont = TTF_OpenFont(TestFontPath().c_str(), 12);
+    SetStartupValues(*g);
+    g->textFont = TTF_OpenFont(TestFontPath().c_str(), 18);
+    ResetRules(*g);
+    if (config && !ReadConfig(*g, "test.cfg", config)) {
+        FreeGame(g);
+        return nullptr;
+    }
+    SetPlayfieldSize(*g, width, height);
+    return g;
+}
+
+void FreeGame(GameState* g) {
+    if (!g) return;
+    ResetRules(*g);  // frees the pictures
+    if (g->smallFont) TTF_CloseFont(g->smallFont);
+    if (g->textFont) TTF_CloseFont(g->textFont);
+    std::free(g);
+}
+
+int Cell(const GameState& g, int x, int y) { return PlayfieldCells(g).at(x, y); }
+
+void SetCell(GameState& g, int x, int y, int element) {
+    PlayfieldCells(g).at(x, y) = static_cast<uint8_t>(element);
+}
+
+void FillCells(GameState& g, int element) {
+    Cells c = PlayfieldCells(g);
+    for (int y = 0; y < c.height; ++y) std::memset(&c.at(0, y), element, c.width);
+}
+
+void GameTest::SetUp() {
+    EnsureSdl();
+    RestorePlatformDefaults();
+    gPlatform.showMessage = RecordMessage;
+    gShownMessages.clear();
+    ScriptRandom({});
+    ResetStrokeState();
+}
+
+void GameTest::TearDown() {
+    FreeGame(game);
+    game = nullptr;
+    ScriptRandom({});
+    RestorePlatformDefaults();
+}
+
+GameState& GameTest::Load(const char* config, int width, int height) {
+    FreeGame(game);
+    game = MakeGame(config, width, height);
+    if (!game) {
+        std::string shown;
+        for (auto& m : gShownMessages) shown += m + " | ";
+        ADD_FAILURE() << "configuration failed to read: " << shown;
+        game = MakeGame(nullptr, width, height);
+    }
+    return *game;
+}
+
+ScratchDir::ScratchDir() {
+    char pattern[] = "/tmp/moraplex-test-XXXXXX";
+    char* made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp";
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    if (path_ != "/tmp") std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::write(const std::string& name, const std::string& content) const {
+    std::ofstream out(file(name), std::ios::binary);
+    out << content;
+}

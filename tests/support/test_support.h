@@ -1,0 +1,65 @@
+// Shared test fixtures: a GameState built from a short inline configuration
+// under SDL's dummy video driver, a recorder for ShowMessage, a scripted
+// random sequence, and a scratch folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+
+// The font the tests render with (the shipped world's font.ttf).
+std::string TestFontPath();
+// A path inside the source tree.
+std::string SourcePath(const std::string& relative);
+
+// Messages shown through ShowMessage since the fixture started.
+extern std::vector<std::string> gShownMessages;
+
+// ScriptRandom: NextRandom returns these values in order, then repeats the
+// last one. An empty script restores the real generator (restarted).
+void ScriptRandom(const std::vector<int>& values);
+// Number of NextRandom calls made since the last ScriptRandom or reset.
+int RandomCallsSinceScript();
+
+// Initialises SDL (dummy video) once per process.
+void EnsureSdl();
+
+// MakeGame: a fresh GameState with fonts, start-up values, the rules read
+// from `config` (label "test.cfg"; nullptr reads nothing) and a playfield of
+// width x height. Returns null after a failed read (see gShownMessages).
+GameState* MakeGame(const char* config, int width = 64, int height = 64);
+// FreeGame: releases what MakeGame made.
+void FreeGame(GameState* g);
+
+// Cell access in playfield coordinates.
+int Cell(const GameState& g, int x, int y);
+void SetCell(GameState& g, int x, int y, int element);
+// Fills the whole playfield with one element.
+void FillCells(GameState& g, int element);
+
+// GameTest: fixture owning one game; records messages and restores the
+// platform hooks and the random generator around each test.
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Replaces the game by one made from `config`.
+    GameState& Load(const char* config, int width = 64, int height = 64);
+    GameState* game = nullptr;
+};
+
+// ScratchDir: a new empty folder under /tmp, removed with its contents.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    void write(const std::string& name, const std::string& content) const;
+
+private:
+    std::string path_;
+};
