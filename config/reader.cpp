@@ -182,9 +182,10 @@ bool ResolveEndOfFile(ReadState& st) {
         int* partners[4] = {&g.interactionWith[l][k], &g.interactionInto[l][k], &g.interactionAnd[l][k],
                             &g.interactionNot[l][k]};
         *partners[3] = -1;  // no sixth word: no element is left alone
+        const int wordOf[4] = {1, 2, 3, 5};  // with, into, and, then not after the rate
         for (int p = 0; p < 4; ++p) {
-            if (p == 3 && count < 6) break;
-            const std::string& word = words[p + 1];
+            if (wordOf[p] >= count) break;
+            const std::string& word = words[wordOf[p]];
             int r = FindElement(g, word.c_str());
             if (r == -2) {
                 ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nElement \"%s\" doesn't exist.", st.path,
