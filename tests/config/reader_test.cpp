@@ -406,7 +406,7 @@ TEST_F(Reader, DrawSettingsResolveAtTheEndAndIgnoreWhatTheyCannotFind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sets);
-        std::string text = kBase + c.sets + "Group K 2 Text K\nElement K Late 1 1 1 1 1 1 1 0 Late 0 Text L\n";
+        std::string text = kBase + c.sets + "Group H 2 Text H\nGroup K 2 Text K\nElement K Late 1 1 1 1 1 1 1 0 Late 0 Text L\n";
         GameState& g = Load(text.c_str());
         EXPECT_TRUE(gShownMessages.empty());
         EXPECT_EQ(g.drawgroup, c.drawgroup);
