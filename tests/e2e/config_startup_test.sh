@@ -23,9 +23,13 @@ run_failing() {
   done
   [ -n "$msg" ] || fail "$what: no message box"
   xdotool search --name 'Moraplex v0.99b' >/dev/null 2>&1 && fail "$what: game window opened"
-  xdotool key --window "$msg" Return 2>/dev/null || true
-  sleep 0.3
-  kill -0 "$GAME_PID" 2>/dev/null && { xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true; }
+  # The box may not take keys the moment it is found: press Return until
+  # the game has ended (it ends as soon as the box is closed).
+  for _ in $(seq 1 30); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true
+    sleep 0.3
+  done
   wait_game
   [ "$EXIT_CODE" = "$expected" ] || fail "$what: exit code $EXIT_CODE, expected $expected"
 }
