@@ -61,6 +61,7 @@ struct StepRule {
     int moveChance;          // fall chance and heaviness in flow; kImmobile never moves
     int deathChance;         // 0 = the visit skips the death draw
     ptrdiff_t down;          // offset of the down cell: +pitch or -pitch
+    const int* displace;     // displaceChance[e]: chance to sink through each element
     Modulus spray;           // sprayDivisor
     Modulus flow;            // flowDivisor
     uint8_t dieTo;           // what a death writes
@@ -94,6 +95,7 @@ void PrepareStep(GameState& g, ptrdiff_t pitch, StepTables& t) {
         r.moveChance = g.moveChance[e];
         r.deathChance = g.deathChance[e];
         r.down = g.downStep[e] * pitch;
+        r.displace = g.displaceChance[e];
         r.spray.set(PositiveDivisor(g.sprayDivisor[e]));
         r.flow.set(PositiveDivisor(g.flowDivisor[e]));
         r.dieTo = g.elementDieTo[e];
@@ -128,93 +130,32 @@ void KeepFrame(const GameState& g, const Cells& c) {
 
 // ---------------------------------------------------------------------------
 // 2. The visit of one cell
+//
+// The row's state is a local of the scan loop and every function below is
+// inlined into it, so the seed and the flags stay in registers across the
+// cell writes.
 
-class RowStepper {
-public:
-    RowStepper(GameState& g, const StepTables& t) : g_(g), t_(t) {}
+#define SIM_INLINE inline __attribute__((always_inline))
 
-    // Starts a row with one value of NextRandom.
-    void startRow(int draw, ptrdiff_t pitch) {
-        seed_ = static_cast<uint32_t>(draw);
-        side_ = (draw & 1) ? 1 : -1;
-        vert_ = side_ * pitch;
-        rightOpen_ = leftOpen_ = true;
-    }
-
-    template <int Dir>
-    void scanRow(uint8_t* first, const uint8_t* wall);
-
-private:
-    void visit(uint8_t* p);
-    void flow(uint8_t* p, const uint8_t* q, int e, const StepRule& r);
-    void swapCells(uint8_t* p, uint8_t* other, int e) {
-        int n = *other;
-        *p = static_cast<uint8_t>(n);
-        *other = static_cast<uint8_t>(e);
-        g_.elementPresent[n] = 1;
-        g_.elementPresent[e] = 1;
-    }
-
-    GameState& g_;
-    const StepTables& t_;
-    uint32_t seed_ = 0;      // the row's generator state
-    int side_ = 1;           // +1/-1: neighbour order of the interactions
-    ptrdiff_t vert_ = 0;     // +pitch/-pitch: likewise, in rows
-    bool rightOpen_ = true;  // the flow flags, carried along the row
-    bool leftOpen_ = true;
+struct Row {
+    uint32_t seed;    // the row's generator state
+    int side;         // +1/-1: neighbour order of the interactions
+    ptrdiff_t vert;   // +pitch/-pitch: likewise, in rows
+    bool rightOpen;   // the flow flags, carried along the row
+    bool leftOpen;
 };
 
-void RowStepper::visit(uint8_t* p) {
-    const int e = *p;
-    const StepRule& r = t_.rule[e];
+struct Step {
+    GameState& g;
+    const StepTables& t;
+};
 
-    // A reaction, once fired, is the whole visit.
-    if (r.interacts && TryInteractions(g_, gInteractions, p, e, side_, vert_)) return;
-
-    if (r.deathChance != 0) {
-        seed_ = (seed_ * 3723u + 6u) & 32767u;
-        if (static_cast<int>(seed_) <= r.deathChance) {
-            *p = r.dieTo;  // not marked present: presence is only conservative
-            return;
-        }
-    }
-    if (r.moveChance == kImmobile) return;
-
-    uint8_t* q = p + r.down;
-    const int n = *q;
-    if (n == 0) {
-        // Spray: a particle follows one of its own kind that has just fallen
-        // away beneath it, whatever its weight, so streams stay together.
-        if (q[r.down] == e && r.spray.of(seed_) != 0) {
-            swapCells(p, q, e);
-            return;
-        }
-        seed_ = (seed_ * 7u) & 32767u;
-        if (static_cast<int>(seed_) < r.moveChance) {
-            swapCells(p, q, e);
-            return;
-        }
-        flow(p, q, e, r);
-        return;
-    }
-
-    const int chance = g_.displaceChance[e][n];
-    if (chance == 0) {
-        flow(p, q, e, r);
-        return;
-    }
-    seed_ = (seed_ * 7u) & 32767u;
-    if (static_cast<int>(seed_) >= chance) {
-        flow(p, q, e, r);
-        return;
-    }
-    // Sinking into a Wall or Void cell (the frame, or one inside the field)
-    // takes the particle out of the world; the cell keeps its value.
-    if (n >= kWall) {
-        *p = 0;
-        return;
-    }
-    swapCells(p, q, e);
+SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
+    const int n = *other;
+    *p = static_cast<uint8_t>(n);
+    *other = static_cast<uint8_t>(e);
+    s.g.elementPresent[n] = 1;
+    s.g.elementPresent[e] = 1;
 }
 
 // Sideways flow of element e at p, whose down cell is q.
@@ -247,73 +188,136 @@ void RowStepper::visit(uint8_t* p) {
 // flag closed never looks beyond k = 1 and can only move toward the side of
 // the previous move (or close both and so reopen them). The Wall columns
 // are never lighter, so every search ends at them without a bounds check.
-void RowStepper::flow(uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
-    const uint32_t m = r.flow.of(seed_);
-    ++seed_;
+SIM_INLINE void Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
+    const uint32_t m = r.flow.of(row.seed);
+    ++row.seed;
     if (m == 0) return;
-    const bool par = seed_ & 1u;
+    const bool par = row.seed & 1u;
     const int heavy = r.moveChance;
-    const int* heaviness = t_.heaviness;
+    const int* heaviness = s.t.heaviness;
     auto lighter = [&](const uint8_t* cell) { return heaviness[*cell] < heavy; };
 
     int k = 1;
     for (;; ++k) {
         // Right side at distance k.
         if (!lighter(p + k)) {
-            rightOpen_ = false;
+            row.rightOpen = false;
         } else if (!lighter(q + k)) {
             // no hole to the right yet
         } else if (!lighter(q - k)) {
-            leftOpen_ = false;
+            row.leftOpen = false;
             break;
         } else if (!par) {
-            leftOpen_ = false;
+            row.leftOpen = false;
             break;
         } else {
-            rightOpen_ = false;
+            row.rightOpen = false;
         }
         // Left side at distance k.
         if (!lighter(p - k)) {
-            leftOpen_ = false;
+            row.leftOpen = false;
         } else if (!lighter(q - k)) {
             // no hole to the left yet
         } else if (!lighter(q + k)) {
-            rightOpen_ = false;
+            row.rightOpen = false;
             break;
         } else if (!par) {
-            leftOpen_ = false;
+            row.leftOpen = false;
             break;
         } else {
-            rightOpen_ = false;
+            row.rightOpen = false;
         }
-        if (!(leftOpen_ && rightOpen_)) break;
+        if (!(row.leftOpen && row.rightOpen)) break;
     }
 
-    const int s = k < 2 ? k : 2;
-    if (!rightOpen_ && !leftOpen_) {
-        rightOpen_ = leftOpen_ = true;
-    } else if (!rightOpen_) {
-        swapCells(p, p - s, e);
-    } else if (!leftOpen_) {
-        swapCells(p, p + s, e);
+    const int step = k < 2 ? k : 2;
+    if (!row.rightOpen && !row.leftOpen) {
+        row.rightOpen = row.leftOpen = true;
+    } else if (!row.rightOpen) {
+        SwapCells(s, p, p - step, e);
+    } else if (!row.leftOpen) {
+        SwapCells(s, p, p + step, e);
     }
+}
+
+SIM_INLINE void Visit(const Step& s, Row& row, uint8_t* p) {
+    const int e = *p;
+    const StepRule& r = s.t.rule[e];
+
+    // A reaction, once fired, is the whole visit.
+    if (r.interacts && TryInteractions(s.g, gInteractions, p, e, row.side, row.vert)) return;
+
+    if (r.deathChance != 0) {
+        row.seed = (row.seed * 3723u + 6u) & 32767u;
+        if (static_cast<int>(row.seed) <= r.deathChance) {
+            *p = r.dieTo;  // not marked present: presence is only conservative
+            return;
+        }
+    }
+    if (r.moveChance == kImmobile) return;
+
+    uint8_t* q = p + r.down;
+    const int n = *q;
+    if (n == 0) {
+        // Spray: a particle follows one of its own kind that has just fallen
+        // away beneath it, whatever its weight, so streams stay together.
+        if (q[r.down] == e && r.spray.of(row.seed) != 0) {
+            SwapCells(s, p, q, e);
+            return;
+        }
+        row.seed = (row.seed * 7u) & 32767u;
+        if (static_cast<int>(row.seed) < r.moveChance) {
+            SwapCells(s, p, q, e);
+            return;
+        }
+        Flow(s, row, p, q, e, r);
+        return;
+    }
+
+    const int chance = r.displace[n];
+    if (chance == 0) {
+        Flow(s, row, p, q, e, r);
+        return;
+    }
+    row.seed = (row.seed * 7u) & 32767u;
+    if (static_cast<int>(row.seed) >= chance) {
+        Flow(s, row, p, q, e, r);
+        return;
+    }
+    // Sinking into a Wall or Void cell (the frame, or one inside the field)
+    // takes the particle out of the world; the cell keeps its value.
+    if (n >= kWall) {
+        *p = 0;
+        return;
+    }
+    SwapCells(s, p, q, e);
 }
 
 // ---------------------------------------------------------------------------
 // 3. The row scan
 //
-// Most of a playfield is empty or holds elements that cannot change, so the
-// scan passes runs of empty cells eight at a time and tests single cells
-// against elementInert. The Wall columns are never empty and never inert:
-// they stop both loops, and only then is the position compared with the end
-// of the row. The eight-byte reads may reach up to seven bytes past a Wall
-// column; the frame lies 40 pixels inside the screen surface, so those bytes
-// are menu pixels of the same surface.
+// Most of a playfield is empty or holds elements that cannot change. A run
+// of empty cells is passed 32 cells at a time, then 8, by reading several
+// cells as one integer; other cells are tested one by one against
+// elementInert. The Wall columns are never empty and never inert: they stop
+// both, and only then is the position compared with the end of the row.
+// The wide reads may reach up to 31 bytes past a Wall column; the frame lies
+// 40 pixels inside the screen surface, so those bytes are menu pixels of the
+// same surface.
+
+static_assert(kFrameOffset >= 32 + 1 && kWindowExtraWidth - kFrameOffset >= 32 + 1,
+              "the wide reads of the row scan must stay inside the screen surface");
+
+SIM_INLINE uint64_t Load8(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
 
 // Offset of the first non-zero byte of a non-zero word, in scan direction:
 // the lowest address going right, the highest going left.
 template <int Dir>
-inline int FirstSetByte(uint64_t word) {
+SIM_INLINE int FirstSetByte(uint64_t word) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return Dir > 0 ? __builtin_clzll(word) >> 3 : __builtin_ctzll(word) >> 3;
 #else
@@ -321,24 +325,35 @@ inline int FirstSetByte(uint64_t word) {
 #endif
 }
 
+// From an empty cell c to the next non-empty one in scan direction (at the
+// latest the Wall column).
 template <int Dir>
-void RowStepper::scanRow(uint8_t* first, const uint8_t* wall) {
-    const uint8_t* inert = g_.elementInert;
+SIM_INLINE uint8_t* SkipEmpty(uint8_t* c) {
+    // The 32 or 8 cells from c on in scan direction start at `low`.
+    for (;;) {
+        const uint8_t* low = Dir > 0 ? c : c - 31;
+        if ((Load8(low) | Load8(low + 8) | Load8(low + 16) | Load8(low + 24)) != 0) break;
+        c += 32 * Dir;
+    }
+    for (;;) {
+        const uint64_t word = Load8(Dir > 0 ? c : c - 7);
+        if (word != 0) return c + Dir * FirstSetByte<Dir>(word);
+        c += 8 * Dir;
+    }
+}
+
+template <int Dir>
+void ScanRow(const Step& s, Row& row, uint8_t* first, const uint8_t* wall) {
+    const uint8_t* inert = s.g.elementInert;
     uint8_t* c = first;
     for (;;) {
-        uint64_t word;
-        std::memcpy(&word, Dir > 0 ? c : c - 7, sizeof word);
-        if (word == 0) {
-            c += 8 * Dir;
-            continue;
-        }
-        c += Dir * FirstSetByte<Dir>(word);
+        if (*c == 0) c = SkipEmpty<Dir>(c);
         if (inert[*c]) {
             c += Dir;
             continue;
         }
         if (c == wall) return;
-        visit(c);  // the cell's element at this moment, moved here or not
+        Visit(s, row, c);  // the cell's element at this moment, moved here or not
         c += Dir;
     }
 }
@@ -361,14 +376,17 @@ void SimulationStep(GameState& g) {
     // scanned and moves at most one row per step, while one rising against
     // gravity enters rows still to come and may rise several.
     const bool bottomFirst = g.gravityDirection > 0;
-    RowStepper stepper(g, tables);
+    const Step s{g, tables};
     for (int i = 0; i < c.height; ++i) {
         const int y = bottomFirst ? c.height - 1 - i : i;
-        uint8_t* row = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
-        stepper.startRow(NextRandom(), c.pitch);
+        uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
+        // One draw per row: the seed, and from its parity the orientation.
+        const int draw = NextRandom();
+        Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, 0, true, true};
+        row.vert = row.side * static_cast<ptrdiff_t>(c.pitch);
         if (g.scanFromRight)
-            stepper.scanRow<-1>(row + c.width - 1, row - 1);
+            ScanRow<-1>(s, row, cells + c.width - 1, cells - 1);
         else
-            stepper.scanRow<+1>(row, row + c.width);
+            ScanRow<+1>(s, row, cells, cells + c.width);
     }
 }
