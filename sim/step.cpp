@@ -10,13 +10,13 @@
 // Randomness: one NextRandom per row seeds `seed`, a cheap generator that all
 // decisions of that row use (interaction tries draw NextRandom themselves):
 //
-//   use            | update of seed                 | decision
-//   ---------------+--------------------------------+---------------------------------
+//   use            | update of seed                   | decision
+//   ---------------+----------------------------------+--------------------------------------
 //   death          | seed = (seed * 3723 + 6) % 32768 | dies if seed <= deathChance[e]
-//   fall           | seed = seed * 7 % 32768        | falls if seed < moveChance[e]
-//   sink through n | seed = seed * 7 % 32768        | swaps if seed < displaceChance[e][n]
-//   spray follow   | none (reads seed % sprayDivisor[e])
-//   sideways flow  | seed + 1, after reading seed % flowDivisor[e]
+//   fall           | seed = seed * 7 % 32768          | falls if seed < moveChance[e]
+//   sink through n | seed = seed * 7 % 32768          | swaps if seed < displaceChance[e][n]
+//   spray follow   | none                             | follows if seed % sprayDivisor[e] != 0
+//   sideways flow  | seed + 1, after the decision     | flows unless seed % flowDivisor[e] == 0
 //
 // Every modulus of 32768 is a mask of the low 15 bits, which unsigned 32-bit
 // arithmetic keeps exact even when the product wraps, so no playfield width
