@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "config/config.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"
 
@@ -32,6 +33,18 @@ protected:
         DrawFrame();
         legend_ = {{'.', 0}, {'W', kWall}, {'V', kVoid}};
         Define(0, '.', ElementProps{1});
+        return g;
+    }
+
+    // A field whose rules come from configuration text; `symbols` maps each
+    // painting symbol to an element name.
+    GameState& FieldFromConfig(const char* config, const std::map<char, std::string>& symbols, int width,
+                               int height, bool borderClosed = true) {
+        GameState& g = Load(config, width, height);
+        g.borderClosed = borderClosed;
+        DrawFrame();
+        legend_ = {{'W', kWall}, {'V', kVoid}};
+        for (auto& [symbol, name] : symbols) legend_[symbol] = FindElement(g, name.c_str());
         return g;
     }
 
