@@ -34,11 +34,12 @@ struct StrokeState {
 };
 StrokeState gStroke = {false, 0, 0, 0, 0};
 
-// Up to this size the random brush draws a value for every position of its
-// square, cell or not, so the shared random sequence advances the same way
-// wherever the dab lands. Beyond it only the cells of the square draw one:
-// a square of millions of off-screen positions would stall the game.
-const int64_t kRandomExactSize = 500;
+// Up to this size (beyond every default size button) the random brush
+// draws a value for every position of its square, cell or not, so the
+// shared random sequence advances the same way wherever the dab lands.
+// Larger squares draw only for their cells: off-screen positions would
+// multiply the cost of every dab of a line or rectangle for nothing.
+const int64_t kRandomExactSize = 64;
 
 // The cells are the window positions 40..W+39 x 40..H+39.
 struct Bounds {
