@@ -264,3 +264,68 @@ TEST_F(MenuTest, TextIntoThePlayfieldWritesOnlyCells) {
     EXPECT_GT(DrawText(g, g.textFont, "Wide text", 270, 290, 255, false), 0);
     EXPECT_GT(DrawText(g, g.textFont, "Wide text", -30, 5, 255, false), 0);
 }
+
+namespace {
+
+// A configuration whose every button is a 32 x 32 HEX picture.
+std::string ConfiguredMenu() {
+    std::string hex = "HEX " + std::string(256, 'F') + " 200 200 0";
+    std::string text;
+    text += "Group Powders 3 " + hex + "\n";
+    text += "Group Liquids 3 " + hex + "\n";  // same order: after Powders by index
+    text += "Group Hidden -5 " + hex + "\n";
+    text += "Group Gases 1 " + hex + "\n";
+    text += "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
+    text += "Element Powders Sand 238 214 175 30 0 1 1 0 Sand 10 " + hex + "\n";
+    text += "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 5 " + hex + "\n";
+    text += "Element Powders Dust 90 90 90 30 0 1 1 0 Dust 10 " + hex + "\n";
+    text += "Element Powders Salt 250 250 250 30 0 1 1 0 Salt 20 " + hex + "\n";
+    text += "Element Powders Ash 60 60 60 30 0 1 1 0 Ash 30 " + hex + "\n";
+    text += "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 " + hex + "\n";
+    const char* icons[] = {"circle", "circle2", "horizontal", "vertical", "random", "text",
+                           "size7", "size6", "size5", "size4", "size3", "size2", "size1", "size",
+                           "new", "save", "load", "config", "pause", "slow", "play", "fast",
+                           "gravity", "border", "turnright", "turnleft"};
+    for (const char* icon : icons) text += std::string("Icon ") + icon + " " + hex + "\n";
+    text += "Set drawgroup Powders\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(MenuTest, ConfiguredMenuHitList) {
+    std::string config = ConfiguredMenu();
+    struct Case { int w, h; bool turns; } cases[] = {{300, 100, false}, {300, 300, true}};
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        GameState& g = Load(config.c_str(), c.w, c.h);
+        RedrawMenu(g);
+        std::vector<Entry> groups, elements;
+        for (const Entry& e : HitList(g)) {
+            if (e.kind == kButtonGroup) groups.push_back(e);
+            if (e.kind == kButtonElement) elements.push_back(e);
+        }
+        // Gases (order 1), then Powders and Liquids (both 3) by index; Hidden never.
+        EXPECT_EQ(groups, (std::vector<Entry>{{kButtonGroup, 3, 4, 40, 32, 32},
+                                              {kButtonGroup, 0, 4, 74, 32, 32},
+                                              {kButtonGroup, 1, 4, 108, 32, 32}}));
+        int x = c.w + 44;
+        EXPECT_EQ(elements, (std::vector<Entry>{{kButtonElement, 2, x, 40, 32, 32},
+                                                {kButtonElement, 1, x, 74, 32, 32},
+                                                {kButtonElement, 3, x, 108, 32, 32},
+                                                {kButtonElement, 4, x, 142, 32, 32},
+                                                {kButtonElement, 5, x, 176, 32, 32}}));
+        for (int k = 0; k < 12; ++k)
+            EXPECT_EQ(FindEntry(g, kButtonCommand, k) != nullptr, k < 10 || c.turns) << k;
+        for (int t = 0; t < 6; ++t) EXPECT_EQ(FindEntry(g, kButtonTool, t)->x, 44 + 32 * t);
+        for (int s = 0; s < 7; ++s) EXPECT_EQ(FindEntry(g, kButtonSize, s)->x, c.w + 36 - 32 * (s + 1));
+    }
+    // On the low playfield Ash's button (y 176..207) passes the window's
+    // bottom at 194: listed but not drawn.
+    GameState& g = Load(config.c_str(), 300, 100);
+    RedrawMenu(g);
+    EXPECT_NE(ScreenPixel(g, 344 + 10, 150), 0);  // Salt, drawn
+    EXPECT_EQ(ScreenPixel(g, 344 + 10, 185), 0);  // Ash, not drawn
+    Click(344 + 10, 185, 1);
+    EXPECT_EQ(g.drawtype1, 5);
+}
