@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/platform.h"
@@ -40,6 +41,8 @@ StrokeState gStroke = {false, 0, 0, 0, 0};
 // Larger squares draw only for their cells: off-screen positions would
 // multiply the cost of every dab of a line or rectangle for nothing.
 const int64_t kRandomExactSize = 64;
+
+const double kPi = 3.14159265358979323846;
 
 // The cells are the window positions 40..W+39 x 40..H+39.
 struct Bounds {
@@ -64,7 +67,9 @@ void PaintRun(const Cells& c, const Bounds& b, int64_t x0, int64_t x1, int64_t y
     if (y < b.y0 || y > b.y1) return;
     x0 = std::max(x0, b.x0);
     x1 = std::min(x1, b.x1);
-    for (int64_t x = x0; x <= x1; ++x) SetCellAt(c, x, y, v);
+    if (x0 > x1) return;
+    std::memset(&c.at(static_cast<int>(x0) - kFrameOffset, static_cast<int>(y) - kFrameOffset), v,
+                static_cast<size_t>(x1 - x0 + 1));
 }
 
 // IntSqrt: floor(sqrt(v)) for v >= 0, exact where doubles are not.
@@ -110,7 +115,7 @@ int RingRanges(const Bounds& b, double x, double y, double r, int64_t last, int6
     double mid = angleOf((bx0 + bx1) / 2, (by0 + by1) / 2);
     double lo = 0, hi = 0;
     for (int i = 0; i < 4; ++i) {
-        double d = std::remainder(angleOf(cornersX[i], cornersY[i]) - mid, 2 * M_PI);
+        double d = std::remainder(angleOf(cornersX[i], cornersY[i]) - mid, 2 * kPi);
         lo = std::min(lo, d);
         hi = std::max(hi, d);
     }
@@ -118,7 +123,7 @@ int RingRanges(const Bounds& b, double x, double y, double r, int64_t last, int6
     // the interval may show up there shifted by a whole turn either way.
     int n = 0;
     for (int turn = -1; turn <= 1; ++turn) {
-        double k0 = (mid + lo + 2 * M_PI * turn) * r - 2, k1 = (mid + hi + 2 * M_PI * turn) * r + 2;
+        double k0 = (mid + lo + 2 * kPi * turn) * r - 2, k1 = (mid + hi + 2 * kPi * turn) * r + 2;
         if (k1 < 0 || k0 > static_cast<double>(last)) continue;
         int64_t f = k0 <= 0 ? 0 : static_cast<int64_t>(std::floor(k0));
         int64_t t = k1 >= static_cast<double>(last) ? last : static_cast<int64_t>(std::ceil(k1));

@@ -8,6 +8,7 @@
 // painting and the size buttons react to every call, so a drag keeps
 // painting or keeps changing the size.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "SDL.h"
@@ -219,8 +220,7 @@ void SelectTool(GameState& g, int tool) {
 void ClearPlayfield(GameState& g) {
     Cells c = PlayfieldCells(g);
     if (!c.origin) return;
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) c.at(x, y) = 0;
+    for (int y = 0; y < c.height; ++y) std::memset(&c.at(0, y), 0, static_cast<size_t>(c.width));
     g.elementPresent[0] = 1;
 }
 
