@@ -10,9 +10,11 @@ park
 shot "$WORK/before.png"
 before_right=$(text_right "$WORK/before.png")
 
-# Choose the red element with the left button: outlined blue, and the
-# status line now names it (a much longer name than "Empty").
-press 470 50
+# Choose the red element with a quick left click (released before the game
+# looks at the mouse): outlined blue, and the status line now names it (a
+# much longer name than "Empty").
+xdotool mousemove --window "$WIN" 470 50 click 1
+sleep 0.2
 park
 shot "$WORK/chosen.png"
 [ "$(pixel "$WORK/chosen.png" 464 40)" = "srgb(0,0,255)" ] || fail "element outline $(pixel "$WORK/chosen.png" 464 40)"

@@ -14,7 +14,7 @@ start_paint_world() {
 }
 
 # press X Y [BUTTON]: a click as a player makes it, the button held a moment
-# (a click faster than one pass of the game loop would not be seen held).
+# (so the game also sees it held on the passes after the press).
 press() {
   xdotool mousemove --window "$WIN" "$1" "$2" mousedown "${3:-1}"
   sleep 0.15

@@ -8,9 +8,13 @@
 //   tools    (20 x 30)  x 44, 64, ... 144 at y 243
 //   sizes    (10 x 30)  size 0 at x 226 ... size 6 at x 166; slider 40 x 30
 //   commands (12 x 30)  x 44 + 16 k at y 4
+//
+// ConfiguredMenu is the same kind of menu as configuration text for the
+// reader, every button a 32 x 32 HEX square.
 #pragma once
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "SDL.h"
@@ -96,6 +100,31 @@ inline void BuildTestMenu(GameState& g) {
     g.drawgroup = 1;
     RedrawMenu(g);
 }
+
+// A configuration whose every button is a 32 x 32 HEX picture.
+inline std::string ConfiguredMenu() {
+    std::string hex = "HEX " + std::string(256, 'F') + " 200 200 0";
+    std::string text;
+    text += "Group Powders 3 " + hex + "\n";
+    text += "Group Liquids 3 " + hex + "\n";  // same order: after Powders by index
+    text += "Group Hidden -5 " + hex + "\n";
+    text += "Group Gases 1 " + hex + "\n";
+    text += "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
+    text += "Element Powders Sand 238 214 175 30 0 1 1 0 Sand 10 " + hex + "\n";
+    text += "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 5 " + hex + "\n";
+    text += "Element Powders Dust 90 90 90 30 0 1 1 0 Dust 10 " + hex + "\n";
+    text += "Element Powders Salt 250 250 250 30 0 1 1 0 Salt 20 " + hex + "\n";
+    text += "Element Powders Ash 60 60 60 30 0 1 1 0 Ash 30 " + hex + "\n";
+    text += "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 " + hex + "\n";
+    const char* icons[] = {"circle", "circle2", "horizontal", "vertical", "random", "text",
+                           "size7", "size6", "size5", "size4", "size3", "size2", "size1", "size",
+                           "new", "save", "load", "config", "pause", "slow", "play", "fast",
+                           "gravity", "border", "turnright", "turnleft"};
+    for (const char* icon : icons) text += std::string("Icon ") + icon + " " + hex + "\n";
+    text += "Set drawgroup Powders\n";
+    return text;
+}
+
 
 // A hit-list entry as the tests compare it.
 struct Entry {

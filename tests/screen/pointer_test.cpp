@@ -355,3 +355,73 @@ TEST_F(PointerTest, AnyClickOrKeyKeepsTheFrameAndTables) {
     HandlePointer(g, INT_MIN, INT_MAX, true);
     HandlePointer(g, INT_MAX, INT_MIN, false);
 }
+
+TEST_F(PointerTest, EveryCommandOfAConfiguredMenu) {
+    // Each command button of a configured menu clicked with the left and
+    // the right button, found through the hit list as the pointer finds it.
+    std::string config = ConfiguredMenu();
+    struct Case {
+        const char* name;
+        int command, mask;
+        int speed, gravity, border, editorCalls;
+        bool cleared, turned;
+    } cases[] = {
+        {"new", 0, 1, 33, 1, 0, 0, true, false},
+        {"save", 1, 1, 33, 1, 0, 0, false, false},
+        {"load", 2, 4, 33, 1, 0, 0, false, false},
+        {"config", 3, 1, 33, 1, 0, 1, false, false},
+        {"pause", 4, 1, 0, 1, 0, 0, false, false},
+        {"pause right", 4, 4, 1, 1, 0, 0, false, false},
+        {"slow", 5, 1, 20, 1, 0, 0, false, false},
+        {"slow right", 5, 4, 7, 1, 0, 0, false, false},
+        {"play", 6, 1, 60, 1, 0, 0, false, false},
+        {"play right", 6, 4, 150, 1, 0, 0, false, false},
+        {"fast", 7, 1, 10000, 1, 0, 0, false, false},
+        {"fast right", 7, 4, 500, 1, 0, 0, false, false},
+        {"gravity", 8, 1, 33, -1, 0, 0, false, false},
+        {"border", 9, 4, 33, 1, 1, 0, false, false},
+        {"turnright", 10, 1, 33, 1, 0, 0, false, true},
+        {"turnleft", 11, 4, 33, 1, 0, 0, false, true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = Load(config.c_str(), 120, 120);
+        g.speed = 33;
+        gEditorHookCalls = 0;
+        SetCell(g, 0, 5, 1);
+        ClickButton(kButtonCommand, c.command, c.mask);
+        EXPECT_EQ(g.speed, c.speed);
+        EXPECT_EQ(g.gravityDirection, c.gravity);
+        EXPECT_EQ(g.borderClosed, c.border);
+        EXPECT_EQ(gEditorHookCalls, c.editorCalls);
+        EXPECT_EQ(Cell(g, 0, 5), c.cleared || c.turned ? 0 : 1);
+        EXPECT_EQ(CellsWith(g, 1).empty(), c.cleared);
+        EXPECT_EQ(g.playfieldWidth, 120);
+    }
+}
+
+TEST_F(PointerTest, QuickClickThroughTheEventCountsItsButton) {
+    // Press and release both came before the game looked: the mouse state
+    // says no button, yet the press event names one.
+    struct Case { int sdlButton; int t1, t3; } cases[] = {{SDL_BUTTON_LEFT, 3, 0}, {SDL_BUTTON_RIGHT, 0, 3}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.sdlButton);
+        GameState& g = Menu();
+        g.drawtype1 = g.drawtype3 = 0;
+        TestMouseMask() = 0;
+        const ButtonRect* r = FindEntry(g, kButtonElement, 3);
+        ASSERT_NE(r, nullptr);
+        LoopState loop{};
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = static_cast<Uint8>(c.sdlButton);
+        event.button.x = static_cast<Uint16>(r->x + 3);
+        event.button.y = static_cast<Uint16>(r->y + 3);
+        DispatchEvent(g, loop, event);
+        EXPECT_EQ(g.drawtype1, c.t1);
+        EXPECT_EQ(g.drawtype3, c.t3);
+        // The press counts once: the next reading is the real state again.
+        int x, y;
+        EXPECT_EQ(MouseButtons(&x, &y), 0);
+    }
+}
