@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "SDL.h"
 #include "app/app.h"
 #include "app/platform.h"
 #include "screen/screen.h"
@@ -208,27 +209,26 @@ void DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element)
 void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     int size = g.drawsize;
     g.drawsize = 1;
-    auto column = [&](int i) { StepToward(ly, y, [&](int j) { PaintBrush(g, i, j, element); }); };
-    if (g.drawbrush == 4) {
-        // Every point draws its random values, on the playfield or not.
-        StepToward(lx, x, column);
-    } else {
-        // A size-1 dab reaches at most two pixels from its point: points
-        // further off the playfield change nothing and are skipped.
-        Bounds b = CellBounds(g);
-        auto clip = [](int a, int limit0, int limit1) {
-            return static_cast<int>(std::clamp<int64_t>(a, limit0, limit1));
-        };
-        int x0 = static_cast<int>(b.x0) - 3, x1 = static_cast<int>(b.x1) + 3;
-        int y0 = static_cast<int>(b.y0) - 3, y1 = static_cast<int>(b.y1) + 3;
-        // Clamping both ends keeps the direction and drops only far points;
-        // the end point itself is excluded by StepToward either way.
-        int fromX = clip(lx, x0, x1), toX = clip(x, x0, x1);
-        int fromY = clip(ly, y0, y1), toY = clip(y, y0, y1);
-        StepToward(fromX, toX, [&](int i) {
-            StepToward(fromY, toY, [&](int j) { PaintBrush(g, i, j, element); });
-        });
+    // A size-1 dab reaches at most two pixels from its point, so points
+    // further off the playfield change nothing and are skipped. The random
+    // tool draws its values for every point inside the window, as a
+    // pointer can reach them; beyond the window only cells could matter.
+    Bounds b = CellBounds(g);
+    int64_t x0 = b.x0 - 3, x1 = b.x1 + 3, y0 = b.y0 - 3, y1 = b.y1 + 3;
+    if (g.drawbrush == 4 && g.screen) {
+        x0 = -3;
+        y0 = -3;
+        x1 = static_cast<int64_t>(g.screen->w) + 2;
+        y1 = static_cast<int64_t>(g.screen->h) + 2;
     }
+    // Clamping both ends keeps the direction and drops only far points;
+    // the end point itself is excluded by StepToward either way.
+    auto clip = [](int a, int64_t lo, int64_t hi) { return static_cast<int>(std::clamp<int64_t>(a, lo, hi)); };
+    int fromX = clip(lx, x0, x1), toX = clip(x, x0, x1);
+    int fromY = clip(ly, y0, y1), toY = clip(y, y0, y1);
+    StepToward(fromX, toX, [&](int i) {
+        StepToward(fromY, toY, [&](int j) { PaintBrush(g, i, j, element); });
+    });
     g.drawsize = size;
 }
 
@@ -248,7 +248,7 @@ void PaintBrush(GameState& g, int x, int y, int element) {
         switch (g.drawbrush) {
         case 0: PaintDisc(c, b, x, y, r, v); break;
         case 1: PaintRing(c, b, x, y, r, v); break;
-        case 2: PaintRun(c, b, static_cast<int64_t>(x) - r - 1, static_cast<int64_t>(x) + r + 1, y - 1, v); break;
+        case 2: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
         case 3: {
             if (x < b.x0 || x > b.x1) break;
             int64_t from = std::max(static_cast<int64_t>(y) - r - 1, b.y0);
@@ -264,6 +264,10 @@ void PaintBrush(GameState& g, int x, int y, int element) {
 }
 
 void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
+    // Pointer positions are 16-bit; larger ones would only make lines and
+    // rectangles needlessly long.
+    x = std::clamp(x, -32768, 32767);
+    y = std::clamp(y, -32768, 32767);
     int mods = gPlatform.modState();
     bool ctrl = (mods & kModCtrl) != 0, alt = (mods & kModAlt) != 0;
     int lx = gStroke.lastX, ly = gStroke.lastY;

@@ -342,3 +342,30 @@ TEST_F(BrushTest, StrokesWithHugeBrushesStayInside) {
         EXPECT_EQ(OutsideCells(g), outside);
     }
 }
+
+TEST_F(BrushTest, RectangleFromAFarPointStaysBounded) {
+    // A last point far outside the window (only reachable by calling in
+    // directly): the filled rectangle must neither stall nor leave the cells.
+    struct Case { int tool; } cases[] = {{0}, {4}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.tool);
+        GameState& g = Menu();
+        std::vector<uint8_t> outside = OutsideCells(g);
+        Brush(c.tool, 0);
+        g.randomBrush = 182;
+        SetStrokePoints(-30000, 30000);
+        TestModState() = KMOD_LCTRL | KMOD_LALT;
+        ScriptRandom({0});
+        PaintStroke(g, 100, 100, 2, false);
+        EXPECT_LT(RandomCallsSinceScript(), 5000000);
+        // Everything left of and below window (100, 100) is inside the
+        // rectangle; its own corner is where the edges stop.
+        EXPECT_EQ(Cell(g, 0, 199), 2);
+        EXPECT_EQ(Cell(g, 59, 61), 2);
+        EXPECT_EQ(Cell(g, 70, 50), 0);
+        if (c.tool == 0) {
+            EXPECT_EQ(Cell(g, 60, 60), 0);
+        }
+        EXPECT_EQ(OutsideCells(g), outside);
+    }
+}
