@@ -1,5 +1,6 @@
 // Loading games: damaged files, sizes, pixel values as ids, and colours
 // mapped to the nearest palette entries.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -342,5 +343,29 @@ TEST_F(LoadTest, BmpColoursMapToThePaletteEntriesThatShowThem) {
         ASSERT_EQ(g.playfieldHeight, 124);
         for (int y = 0; y < 124; ++y)
             for (int x = 0; x < 130; ++x) ASSERT_EQ(Cell(g, x, y), idAt(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(LoadTest, PresenceIsRecomputedAfterEveryLoad) {
+    SaveCells(dir.file("few.png"), 130, 130, [](int x, int y) { return x < 65 ? 7 : 200; });
+    SDL_Color grey[256];
+    for (int i = 0; i < 256; ++i) grey[i] = SDL_Color{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("small.bmp"), 100, 130, grey, [](int, int) { return 9; }));
+    struct Case {
+        const char* name;
+        std::vector<int> present;
+    } cases[] = {
+        {"few.png", {7, 200}},
+        // A BMP ignored for its size still brings presence up to date.
+        {"small.bmp", {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = MarkedGame();  // cells 0..4, presence of every third id
+        LoadGame(g, dir.file(c.name).c_str(), false);
+        for (int e = 0; e < 256; ++e) {
+            bool expected = std::find(c.present.begin(), c.present.end(), e) != c.present.end();
+            EXPECT_EQ(g.elementPresent[e], expected ? 1 : 0) << e;
+        }
     }
 }
