@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -79,16 +80,25 @@ SDL_Surface* NewPaletteSurface(const GameState& g, int width, int height) {
 }
 
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason) {
-    std::string temp = FolderOf(path) + "/.moraplex-save-XXXXXX";
+    std::string target = path;
+    // A save over a symbolic link replaces the file it points to, not the link.
+    struct stat link;
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    std::string temp = FolderOf(target) + "/.moraplex-save-XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0) {
-        *reason = std::strerror(errno);
+        *reason = std::string(std::strerror(errno)) + ".";
         return false;
     }
-    fchmod(fd, ModeForReplacement(path));
+    fchmod(fd, ModeForReplacement(target.c_str()));
     FILE* file = fdopen(fd, "wb");
     if (!file) {
-        *reason = std::strerror(errno);
+        *reason = std::string(std::strerror(errno)) + ".";
         close(fd);
         std::remove(temp.c_str());
         return false;
@@ -100,13 +110,13 @@ bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std
         ok = false;
         writeError = errno;
     }
-    if (ok && std::rename(temp.c_str(), path) != 0) {
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
         ok = false;
         writeError = errno;
     }
     if (!ok) {
         std::remove(temp.c_str());
-        *reason = std::strerror(writeError ? writeError : EIO);
+        *reason = std::string(std::strerror(writeError ? writeError : EIO)) + ".";
     }
     return ok;
 }

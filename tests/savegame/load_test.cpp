@@ -1,6 +1,5 @@
 // Loading games: damaged files, sizes, pixel values as ids, and colours
 // mapped to the nearest palette entries.
-#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -363,9 +362,8 @@ TEST_F(LoadTest, PresenceIsRecomputedAfterEveryLoad) {
         SCOPED_TRACE(c.name);
         GameState& g = MarkedGame();  // cells 0..4, presence of every third id
         LoadGame(g, dir.file(c.name).c_str(), false);
-        for (int e = 0; e < 256; ++e) {
-            bool expected = std::find(c.present.begin(), c.present.end(), e) != c.present.end();
-            EXPECT_EQ(g.elementPresent[e], expected ? 1 : 0) << e;
-        }
+        std::vector<uint8_t> expected(256, 0);
+        for (int e : c.present) expected[e] = 1;
+        EXPECT_EQ(Presence(g), expected);
     }
 }

@@ -213,7 +213,7 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousSaveWhole) {
     }
 }
 
-TEST_F(SaveTest, ReplacingASaveKeepsItsPermissions) {
+TEST_F(SaveTest, ReplacingASaveKeepsItsPermissionsAndLinks) {
     GameState& g = PatternGame(130, 130);
     dir.write("world.png", "old");
     chmod(dir.file("world.png").c_str(), 0640);
@@ -222,6 +222,15 @@ TEST_F(SaveTest, ReplacingASaveKeepsItsPermissions) {
     ASSERT_EQ(stat(dir.file("world.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_TRUE(StartsWithPngSignature(ReadBytes(dir.file("world.png"))));
+
+    // Through a link: the file it points to is replaced, the link stays.
+    std::filesystem::create_directory(dir.file("real"));
+    dir.write("real/target.bmp", "old");
+    std::filesystem::create_symlink(dir.file("real/target.bmp"), dir.file("link.bmp"));
+    SaveGame(g, dir.file("link.bmp").c_str());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bmp")));
+    EXPECT_TRUE(StartsWithBm(ReadBytes(dir.file("real/target.bmp"))));
+    EXPECT_TRUE(gShownMessages.empty());
 }
 
 TEST_F(SaveTest, PathsLongerThanTheOldBufferWork) {
