@@ -367,3 +367,37 @@ TEST_F(LoadTest, PresenceIsRecomputedAfterEveryLoad) {
         EXPECT_EQ(Presence(g), expected);
     }
 }
+
+TEST_F(LoadTest, MutatedFilesNeverHarmTheGame) {
+    // Random damage anywhere in the file: each load either succeeds with a
+    // playfield a window can hold, or leaves everything as it was.
+    SaveCells(dir.file("good.png"), 130, 125, [](int x, int y) { return (x * 5 + y) % 256; });
+    SaveCells(dir.file("good.bmp"), 130, 125, [](int x, int y) { return (x * 5 + y) % 256; });
+    std::mt19937 random(99);
+    GameState& g = MarkedGame();
+    for (const char* name : {"good.png", "good.bmp"}) {
+        std::vector<uint8_t> whole = ReadBytes(dir.file(name));
+        for (int round = 0; round < 150; ++round) {
+            SCOPED_TRACE(std::string(name) + " round " + std::to_string(round));
+            std::vector<uint8_t> bytes = whole;
+            int changes = 1 + int(random() % 8);
+            for (int i = 0; i < changes; ++i) {
+                // Mostly the headers, where damage matters most.
+                size_t at = random() % 3 ? random() % std::min<size_t>(bytes.size(), 80) : random() % bytes.size();
+                bytes[at] = uint8_t(random());
+            }
+            std::string path = dir.file(std::string("mutated-") + name);
+            WriteBytes(path, bytes);
+            SetPlayfieldSize(g, 150, 140);
+            std::vector<uint8_t> before = Snapshot(g);
+            gShownMessages.clear();
+            LoadGame(g, path.c_str(), round % 2 == 1);
+            ASSERT_NE(g.screen, nullptr);
+            if (!gShownMessages.empty()) EXPECT_TRUE(Snapshot(g) == before);
+            EXPECT_GE(g.playfieldWidth, 1);
+            EXPECT_LE(g.playfieldWidth, 1920);
+            EXPECT_GE(g.playfieldHeight, 1);
+            EXPECT_LE(g.playfieldHeight, 1905);
+        }
+    }
+}
