@@ -393,7 +393,9 @@ TEST_F(LoadTest, MutatedFilesNeverHarmTheGame) {
             gShownMessages.clear();
             LoadGame(g, path.c_str(), round % 2 == 1);
             ASSERT_NE(g.screen, nullptr);
-            if (!gShownMessages.empty()) EXPECT_TRUE(Snapshot(g) == before);
+            if (!gShownMessages.empty()) {
+                EXPECT_TRUE(Snapshot(g) == before);
+            }
             EXPECT_GE(g.playfieldWidth, 1);
             EXPECT_LE(g.playfieldWidth, 1920);
             EXPECT_GE(g.playfieldHeight, 1);
