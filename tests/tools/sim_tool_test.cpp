@@ -108,8 +108,8 @@ TEST_F(SimToolTest, RunsASavedGameRepeatablyWithPathsFromTheStartingFolder) {
             ++sand;
             if (y == 148) ++sandOnTheFloor;
         }
-        EXPECT_EQ(Cell(g, 0, 149), kStone);
     }
+    EXPECT_EQ(Cell(g, 0, 149), kStone);
     EXPECT_EQ(sand, 40 * 100 + 100);  // the block and the "Start" line
     EXPECT_GT(sandOnTheFloor, 50);
 }
