@@ -55,8 +55,10 @@ LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours);
 enum : int {
     kBmpMinSide = 122,          // BMP sides accepted on loading
     kBmpMaxSide = 1920,
-    kMaxPlayfieldWidth = 1920,  // the largest playfield a window can hold
-    kMaxPlayfieldHeight = 1905,
+    // The largest playfield a loaded game may make. Resizing the window stops
+    // at 1905 rows, but a saved game of 1920 rows (the BMP limit) still opens.
+    kMaxPlayfieldWidth = 1920,
+    kMaxPlayfieldHeight = 1920,
 };
 
 // A decoded saved game: cells[y * width + x] is the element id at (x, y).

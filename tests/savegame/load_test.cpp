@@ -140,9 +140,7 @@ TEST_F(LoadTest, BmpOutsideItsSizeRangeIsIgnoredSilently) {
     } cases[] = {
         {121, 200, false, false}, {200, 121, false, false}, {1921, 130, false, false},
         {130, 1921, false, false}, {122, 122, true, false}, {1920, 130, true, false},
-        {130, 1905, true, false},
-        // A window cannot hold a playfield this high: refused, but said so.
-        {130, 1906, false, true},
+        {130, 1905, true, false}, {130, 1920, true, false},
     };
     GameState& g = MarkedGame();
     for (const Case& c : cases) {
@@ -171,7 +169,7 @@ TEST_F(LoadTest, PngOfAnySizeAWindowCanHoldBecomesThePlayfield) {
         int width, height;
         bool loaded;
     } cases[] = {
-        {1, 1, true}, {3, 700, true}, {1920, 1905, true}, {1921, 5, false}, {5, 1906, false},
+        {1, 1, true}, {3, 700, true}, {1920, 1920, true}, {1921, 5, false}, {5, 1921, false},
     };
     GameState& g = MarkedGame();
     for (const Case& c : cases) {
@@ -399,7 +397,7 @@ TEST_F(LoadTest, MutatedFilesNeverHarmTheGame) {
             EXPECT_GE(g.playfieldWidth, 1);
             EXPECT_LE(g.playfieldWidth, 1920);
             EXPECT_GE(g.playfieldHeight, 1);
-            EXPECT_LE(g.playfieldHeight, 1905);
+            EXPECT_LE(g.playfieldHeight, 1920);
         }
     }
 }
