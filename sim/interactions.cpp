@@ -11,6 +11,18 @@
 //
 // Every neighbour that can be a partner draws its own random value, so a
 // partner present on several sides gets several tries per entry and visit.
+//
+// The walk over an element's list goes by partner masks: for every element
+// n, one bit per entry that n can be a partner of. The four neighbours'
+// masks, or-ed, pick the entries worth trying, and each neighbour's own mask
+// says whether it takes part in an entry, so entries and neighbours that
+// could never draw are passed over without a comparison each. An element
+// with acids' long lists then costs about as much as one with two entries.
+//
+//   entries of Acid:  0 Stone  1 Brick  2 Metal ... 23 Water
+//   neighbours:       left Water, right Stone, below Stone, above Empty
+//   or-ed masks:      bit 0 (Stone) and bit 23 (Water): entry 0 draws for
+//                     right and below, then entry 23 for left
 #include "sim/interactions.h"
 
 #include <cstring>
@@ -31,6 +43,14 @@ bool UsableEntry(int with, int into, int andElement) {
     if (andElement < -1 || andElement > 255) return false;
     return true;
 }
+
+// Whether a neighbour holding n takes part in entry a of element e.
+bool TakesPart(const ActiveInteraction& a, int e, int n) {
+    if (a.with >= 0) return n == a.with;
+    return n != e && n != a.notElement && n <= kLastPartner;
+}
+
+uint64_t EntryBit(int j) { return uint64_t{1} << (j < kMaskedEntries ? j : kMaskedEntries); }
 
 // Fires a named-partner entry on neighbour nb: -1 is written as element 255,
 // as it stands in the tables.
@@ -55,11 +75,31 @@ void FireAll(GameState& g, const ActiveInteraction& a, uint8_t* p, uint8_t* nb) 
     g.elementPresent[self] = 1;
 }
 
+// Tries entry a at cell p with the neighbours marked in `takesPart`; bit i
+// stands for the i-th neighbour in the entry's own order, at offset
+// `offsets[i]` from p. Each draws one random value, in that order, until one
+// fires.
+bool TryEntry(GameState& g, const ActiveInteraction& a, uint8_t* p, const ptrdiff_t offsets[4], unsigned takesPart) {
+    while (takesPart != 0) {
+        const int i = __builtin_ctz(takesPart);
+        takesPart &= takesPart - 1;
+        if (NextRandom() < a.rate) {
+            if (a.with >= 0)
+                FireNamed(g, a, p, p + offsets[i]);
+            else
+                FireAll(g, a, p, p + offsets[i]);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void PrepareInteractions(const GameState& g, InteractionLists& lists) {
-    std::memset(lists.interactsWith, 0, sizeof lists.interactsWith);
     for (int e = 0; e < kElementCount; ++e) {
+        uint64_t* partners = lists.partnerEntries[e];
+        if (lists.rowInUse[e]) std::memset(partners, 0, sizeof lists.partnerEntries[e]);
         int count = 0;
         for (int j = 0; j < kMaxInteractions && g.interactionRate[e][j] != 0; ++j) {
             if (!g.interactionsOn) break;
@@ -68,46 +108,53 @@ void PrepareInteractions(const GameState& g, InteractionLists& lists) {
             int andElement = g.interactionAnd[e][j];
             if (!UsableEntry(with, into, andElement)) continue;
             if (with >= 0 && !g.elementPresent[with]) continue;
-            lists.active[e][count++] = ActiveInteraction{g.interactionRate[e][j], with,
-                                                         g.interactionNot[e][j], into, andElement};
-            if (with >= 0)
-                lists.interactsWith[e][with] = 1;
-            else
-                std::memset(lists.interactsWith[e], 1, kElementCount);
+            const ActiveInteraction a{g.interactionRate[e][j], with, g.interactionNot[e][j], into, andElement};
+            const uint64_t bit = EntryBit(count);
+            lists.active[e][count++] = a;
+            if (with >= 0) {
+                partners[with] |= bit;
+            } else {
+                for (int n = 0; n <= kLastPartner; ++n)
+                    if (TakesPart(a, e, n)) partners[n] |= bit;
+            }
         }
         lists.activeCount[e] = count;
+        lists.rowInUse[e] = count > 0;
     }
 }
 
-bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side,
-                     ptrdiff_t vertOffset) {
-    const uint8_t* partner = lists.interactsWith[e];
-    if (!(partner[p[-1]] | partner[p[1]] | partner[p[-vertOffset]] | partner[p[vertOffset]]))
-        return false;
-
-    uint8_t* const namedOrder[4] = {p - side, p + side, p + vertOffset, p - vertOffset};
-    uint8_t* const allOrder[4] = {p + side, p - side, p + vertOffset, p - vertOffset};
+bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, uint64_t candidates,
+                     int side, ptrdiff_t vertOffset) {
+    // The neighbours in the order named partners are tried; All tries the
+    // first two the other way round.
+    const ptrdiff_t named[4] = {-side, side, vertOffset, -vertOffset};
+    const ptrdiff_t all[4] = {side, -side, vertOffset, -vertOffset};
+    const uint64_t* partners = lists.partnerEntries[e];
+    const uint64_t masks[4] = {partners[p[named[0]]], partners[p[named[1]]], partners[p[named[2]]],
+                               partners[p[named[3]]]};
     const ActiveInteraction* list = lists.active[e];
-    for (int i = 0; i < lists.activeCount[e]; ++i) {
-        const ActiveInteraction& a = list[i];
-        if (a.with >= 0) {
-            for (uint8_t* nb : namedOrder) {
-                if (*nb != a.with) continue;
-                if (NextRandom() < a.rate) {
-                    FireNamed(g, a, p, nb);
-                    return true;
-                }
-            }
-        } else {
-            for (uint8_t* nb : allOrder) {
-                int n = *nb;
-                if (n == e || n == a.notElement || n > kLastPartner) continue;
-                if (NextRandom() < a.rate) {
-                    FireAll(g, a, p, nb);
-                    return true;
-                }
-            }
-        }
+    const bool late = candidates >> kMaskedEntries & 1;
+    candidates &= ~(uint64_t{1} << kMaskedEntries);
+    while (candidates != 0) {
+        const int j = __builtin_ctzll(candidates);
+        candidates &= candidates - 1;
+        const ActiveInteraction& a = list[j];
+        unsigned first = masks[0] >> j & 1, second = masks[1] >> j & 1;
+        const unsigned swap = (first ^ second) & static_cast<unsigned>(a.with < 0);
+        first ^= swap;
+        second ^= swap;
+        const unsigned takesPart = first | second << 1 | static_cast<unsigned>(masks[2] >> j & 1) << 2 |
+                                   static_cast<unsigned>(masks[3] >> j & 1) << 3;
+        if (TryEntry(g, a, p, a.with >= 0 ? named : all, takesPart)) return true;
+    }
+    if (!late) return false;
+    // The entries the last bit stands for, one by one.
+    for (int j = kMaskedEntries; j < lists.activeCount[e]; ++j) {
+        const ActiveInteraction& a = list[j];
+        const ptrdiff_t* order = a.with >= 0 ? named : all;
+        unsigned takesPart = 0;
+        for (int i = 0; i < 4; ++i) takesPart |= static_cast<unsigned>(TakesPart(a, e, p[order[i]])) << i;
+        if (TryEntry(g, a, p, order, takesPart)) return true;
     }
     return false;
 }

@@ -17,15 +17,22 @@ struct ActiveInteraction {
     int andElement;  // what the partner becomes, 0..255 or -1
 };
 
-// The interactions of one step. Rebuilt from scratch at the start of every
-// step, so edits, the Interactions switch and elementPresent take effect at
-// the next step. Lives in static storage: the step allocates nothing.
+// Bits of a partner mask: bit j < 63 stands for active entry j alone, bit 63
+// for entry 63 and every later one (an element may have up to 100).
+constexpr int kMaskedEntries = 63;
+
+// The interactions of one step. Rebuilt at the start of every step, so
+// edits, the Interactions switch and elementPresent take effect at the next
+// step. Lives in static storage: the step allocates nothing.
 struct InteractionLists {
-    // interactsWith[e][n]: some active entry of e can take a particle of n as
-    // partner. Lets most cells skip the list walk without drawing a random value.
-    uint8_t interactsWith[kElementCount][kElementCount];
+    // partnerEntries[e][n]: the active entries of e that can take a particle
+    // of n as partner, as a partner mask. Or-ed over a cell's four
+    // neighbours it names exactly the entries that can draw a random value
+    // there; 0 lets the cell skip the list without drawing one.
+    uint64_t partnerEntries[kElementCount][kElementCount];
     ActiveInteraction active[kElementCount][kMaxInteractions];  // in the element's own order
     int activeCount[kElementCount];                             // 0..100 entries in use
+    uint8_t rowInUse[kElementCount];  // partnerEntries[e] may hold bits (cleared before reuse)
 };
 
 // PrepareInteractions: fills `lists` from the interaction tables, leaving out
@@ -34,11 +41,20 @@ struct InteractionLists {
 // Called once per step, before the inert table is made.
 void PrepareInteractions(const GameState& g, InteractionLists& lists);
 
-// TryInteractions: the interactions of element e at cell p, in list order;
-// `side` (+1/-1, columns) and `vertOffset` (+pitch/-pitch) are the row's
-// orientation. Fires the first one whose random draw succeeds: writes p and
-// one neighbour, marks what it wrote in elementPresent and returns true.
-// Draws NextRandom only for neighbours that can be partners. Never writes a
-// frame cell: partners are never 254 or 255.
-bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side,
-                     ptrdiff_t vertOffset);
+// PartnerEntries: the entries of element e that a neighbour of cell p (left,
+// right, a row up, a row down; rows `pitch` apart) could fire with now.
+// Inlined into the step's visit: most cells get 0 here and go on at once.
+inline uint64_t PartnerEntries(const InteractionLists& lists, const uint8_t* p, int e, ptrdiff_t pitch) {
+    const uint64_t* partners = lists.partnerEntries[e];
+    return partners[p[-1]] | partners[p[1]] | partners[p[-pitch]] | partners[p[pitch]];
+}
+
+// TryInteractions: the interactions of element e at cell p, in list order,
+// given PartnerEntries (non-zero) for p; `side` (+1/-1, columns) and
+// `vertOffset` (+pitch/-pitch) are the row's orientation. Fires the first
+// one whose random draw succeeds: writes p and one neighbour, marks what it
+// wrote in elementPresent and returns true. Draws NextRandom only for
+// neighbours that can be partners. Never writes a frame cell: partners are
+// never 254 or 255.
+bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, uint64_t candidates,
+                     int side, ptrdiff_t vertOffset);
