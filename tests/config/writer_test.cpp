@@ -2,17 +2,38 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "SDL.h"
 #include "app/app.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// Runs the test inside a scratch folder holding img/stone.bmp, so that
+// File pictures can be made, and goes back afterwards.
+class InScratchFolder {
+public:
+    InScratchFolder() {
+        if (!getcwd(old_, sizeof old_)) old_[0] = 0;
+        std::filesystem::create_directory(dir_.file("img"));
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 32, 8, 0, 0, 0, 0);
+        SDL_SaveBMP(s, dir_.file("img/stone.bmp").c_str());
+        SDL_FreeSurface(s);
+        EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    }
+    ~InScratchFolder() { EXPECT_EQ(chdir(old_), 0); }
+
+private:
+    ScratchDir dir_;
+    char old_[4096];
+};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -267,4 +288,70 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
         ++entries;
     }
     EXPECT_EQ(entries, 2) << "a temporary file was left behind";
+}
+
+namespace {
+
+// The reader's example, Icon, Set, On and Message statements included.
+const char* const kExampleConfig =
+    "// two groups, six elements\n"
+    "Group Powders 1 Text Powders\n"
+    "Group Liquids 2 Text Liquids\n"
+    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+    "Element Powders Grit 238 214 175 30 0 1 1 0 Grit 10 Text Grit\n"
+    "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 20 File stone.bmp\n"
+    "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 Text Water\n"
+    "Element Liquids Steam 200 200 220 -10 0 5 1 300 Water 20 Text Steam\n"
+    "Interaction Water Lava Steam Stone 3000\n"
+    "Element Liquids Lava 255 80 0 10 0 2 4 0 Lava 30 Text Lava\n"
+    "Icon pause Text Pause\n"
+    "Set speed 60\n"
+    "Set drawgroup Powders\n"
+    "Set drawtype1 Grit\n"
+    "On Rain Draw Water Line 10 0 400 0\n"
+    "On Start Timer Rain 25\n"
+    "On Rain Timer Rain 25\n"
+    "Message Welcome to the lab\n";
+
+using WriterRoundTrip = WriterTest;
+
+}  // namespace
+
+TEST_F(WriterRoundTrip, TheExampleReadAndWrittenGivesTheExampleText) {
+    InScratchFolder folder;
+    ResetRules(*g);
+    ASSERT_TRUE(ReadConfig(*g, "example.cfg", kExampleConfig));
+    EXPECT_EQ(Text(), kExampleText);
+}
+
+TEST_F(WriterRoundTrip, WriteResetReadWriteGivesIdenticalText) {
+    InScratchFolder folder;
+    std::string digits;
+    for (int i = 0; i < 256; ++i) digits += "0123456789ABCDEF"[(i * 7) % 16];
+    struct Case {
+        const char* what;
+        std::string config;
+    } cases[] = {
+        {"the example", kExampleConfig},
+        {"hex pictures, no group, All interactions, odd numbers",
+         "Group Hot -4 HEX " + digits + " 255 0 7\n"
+         "Element None Air 0 0 0 0 0 0 1 0 Air 0 HEX " + digits + " 1 2 3\n"
+         "Element Hot Fire 255 90 0 -3000 25 -2 0 32768 Smoke -7 Text Fire\n"
+         "Element None Smoke 90 90 90 -5 0 3 2 40000 Air 5 File stone.bmp\n"
+         "Element Hot Wood 120 60 0 0 0 0 1 0 Wood 2 Text Wood\n"
+         "Interaction Fire All Fire All 12 Smoke\n"
+         "Interaction Fire Wood Fire Fire 0x100\n"
+         "Interaction Wood All All Smoke 5\n"
+         "Interaction Smoke Air Air Smoke 32768 All\n"},
+        {"a button without picture", "Group G 1 File none.bmp\nElement G Air 0 0 0 0 0 0 1 0 Air 0 File none.bmp\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetRules(*g);
+        ASSERT_TRUE(ReadConfig(*g, "first.cfg", c.config.c_str()));
+        std::string first = Text();
+        ResetRules(*g);
+        ASSERT_TRUE(ReadConfig(*g, "second.cfg", first.c_str())) << first;
+        EXPECT_EQ(Text(), first);
+    }
 }
