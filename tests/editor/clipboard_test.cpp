@@ -83,7 +83,27 @@ TEST_F(ClipboardTest, SavedRulesAreTextForOtherPrograms) {
 TEST_F(ClipboardTest, TextFromAnotherProgramReachesTheEditor) {
     std::string text = "Include menuitems\nElement None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
     RunXclip({"-i"}, &text);  // xclip stays behind to serve it
+    // Until xclip holds the selection and this process has heard that it
+    // no longer owns it.
+    for (int tries = 0; tries < 40 && RunXclip({"-o"}) != text; ++tries) PumpFor(50);
+    PumpFor(50);
     std::string read;
     ASSERT_TRUE(gEditorDialogs.readClipboard(&read));
     EXPECT_EQ(read, text);
+}
+
+TEST_F(ClipboardTest, SaveThenLoadThroughTheRealClipboardGivesTheSameRules) {
+    Interaction(1, -1, 1, -1, 77, 0);
+    Open();
+    std::string before;
+    WriteConfig(*game, nullptr, &before);
+    Click(ed().saveClipboardButton);
+    PumpWindows();
+    ShowElement(1);
+    Slide(ed().weightSlider, 500);
+    Click(ed().loadClipboardButton);
+    EXPECT_TRUE(gShownMessages.empty()) << gShownMessages[0];
+    std::string after;
+    WriteConfig(*game, nullptr, &after);
+    EXPECT_EQ(after, before);
 }
