@@ -246,3 +246,40 @@ TEST_F(BindingsTest, SettingsPageStoresEverySettingOnAnyChange) {
     Tick(ed().deathCheck, true);
     EXPECT_EQ(game->deathChance[steam], 300);
 }
+
+TEST_F(BindingsTest, OddValuesInTheStateShowAndStoreWithoutHarm) {
+    game->elementGroup[sand] = 230;              // a group index no group has
+    game->elementDieTo[water] = 200;             // beyond the element list
+    game->elementMenuOrder[steam] = 2147483647;  // no room for a hundred more
+    game->elementWeight[steam] = -2147483647;
+    game->elementDeathRate[steam] = 2147483647;
+    Interaction(water, 250, 999, -7, -5, 123456);  // partners no element has, a negative rate
+    Open();
+    for (int e : {sand, water, steam}) {
+        SCOPED_TRACE(e);
+        ShowElement(e);
+        Slide(ed().redSlider, 9);
+        if (ed().interactionList->GetCount() > 0) Pick(ed().interactionList, 0);
+        Slide(ed().rateSlider, 9);
+    }
+    EXPECT_EQ(game->elementGroup[sand], 230);  // no entry was chosen, nothing stored
+    EXPECT_EQ(game->elementDieTo[water], 200);
+    EXPECT_EQ(game->elementDeathRate[steam], 32768);
+    EXPECT_EQ(game->elementWeight[steam], -1000);
+    EXPECT_EQ(ed().menuOrderSlider->GetMax(), 2147483647);
+    EXPECT_EQ(game->interactionRate[water][0], 1);
+}
+
+TEST_F(BindingsTest, AnEditorWithoutElementsRefusesNothingAndBreaksNothing) {
+    Fresh();
+    Open();
+    EXPECT_EQ(ed().elementChoice->GetCount(), 0u);
+    Slide(ed().redSlider, 40);
+    Choose(ed().groupChoice, 0);
+    Click(ed().removeGroupButton);
+    Answer("First");
+    Click(ButtonById(kIdNewElement));
+    EXPECT_EQ(LastElement(*game), 0);
+    EXPECT_STREQ(game->elementName[0], "First");
+    EXPECT_EQ(ed().elementChoice->GetSelection(), 0);
+}
