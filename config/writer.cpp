@@ -184,5 +184,9 @@ bool WriteConfig(const GameState& g, const char* path, std::string* text, std::s
         if (error) *error = "no file name";
         return false;
     }
-    return WriteFileAtomically(path, out, error);
+    // A link stays a link: the file it points to is the one replaced.
+    char* real = realpath(path, nullptr);
+    bool ok = WriteFileAtomically(real ? real : path, out, error);
+    std::free(real);
+    return ok;
 }

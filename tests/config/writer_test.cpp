@@ -246,6 +246,16 @@ TEST_F(WriterTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
+TEST_F(WriterTest, ALinkedFileIsReplacedBehindItsLink) {
+    BuildExample();
+    ScratchDir dir;
+    dir.write("real.cfg", "old\n");
+    std::filesystem::create_symlink(dir.file("real.cfg"), dir.file("link.cfg"));
+    ASSERT_TRUE(WriteConfig(*g, dir.file("link.cfg").c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.cfg")));
+    EXPECT_EQ(ReadFile(dir.file("real.cfg")), kExampleText);
+}
+
 TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     BuildExample();
     ScratchDir dir;
