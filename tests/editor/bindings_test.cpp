@@ -34,7 +34,9 @@ TEST(SliderScale, SquareRootOfTwoHundredTimesTheRate) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         EXPECT_EQ(RateToPosition(c.rate), c.position);
-        if (c.position <= 2560) EXPECT_EQ(PositionToRate(c.position), c.storedAgain);
+        if (c.position <= 2560) {
+            EXPECT_EQ(PositionToRate(c.position), c.storedAgain);
+        }
     }
 }
 

@@ -92,7 +92,9 @@ TEST_F(LoadTest, AFailedReadShowsItsMessageAndBringsThePreviousRulesBack) {
         Click(ed().loadFileButton);
         EXPECT_EQ(fileTitles.back(), "Load Configuration");
         EXPECT_TRUE(Shown(c.message)) << (gShownMessages.empty() ? "no message" : gShownMessages[0]);
-        if (c.exists && c.content.size()) EXPECT_TRUE(Shown(path)) << "the message names the file";
+        if (c.exists && c.content.size()) {
+            EXPECT_TRUE(Shown(path)) << "the message names the file";
+        }
         ExpectPreviousRulesAndPlayfield();
     }
 }
@@ -156,6 +158,33 @@ TEST_F(LoadTest, ClipboardWithoutRulesBringsThePreviousRulesBack) {
         EXPECT_TRUE(Shown(c.message)) << (gShownMessages.empty() ? "no message" : gShownMessages[0]);
         ExpectPreviousRulesAndPlayfield();
     }
+}
+
+TEST_F(LoadTest, StartRunsAgainAfterEveryLoad) {
+    // The rules come back from "Include settings", which brings the Start
+    // event of the previous rules with it.
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    dir.write("settings", "On Start Move 0 5 1 1 20 20\n");
+    struct Case {
+        const char* what;
+        std::string content;
+        int movedTo;  // the row the Start event moved cell (0, 5) to
+    } cases[] = {
+        {"failed read", TwelveLines("Bogus"), 20},
+        {"good file with a Start of its own", TwelveLines("On Start Move 0 5 1 1 30 30"), 30},
+    };
+    Open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCell(*game, c.movedTo, c.movedTo, 0);
+        dir.write("world.cfg", c.content);
+        ChooseFile(dir.file("world.cfg"));
+        Click(ed().loadFileButton);
+        EXPECT_EQ(Cell(*game, c.movedTo, c.movedTo), 1);
+    }
+    EXPECT_EQ(chdir(old), 0);
 }
 
 namespace {
