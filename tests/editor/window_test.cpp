@@ -3,6 +3,7 @@
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
+#include "app/platform.h"
 #include "screen/screen.h"
 #include "tests/editor/support/editor_fixture.h"
 
@@ -143,6 +144,7 @@ TEST_F(WindowTest, ASecondConfigRefillsTheSameWindowAtElementZero) {
 }
 
 TEST_F(WindowTest, SpeedFromTheMenuMovesTheSpeedSlider) {
+    gPlatform.speedChanged = EditorSpeedChanged;  // as the game installs it
     ConfigEditor& e = Open();
     struct Case {
         int speed, thumb;
@@ -150,12 +152,10 @@ TEST_F(WindowTest, SpeedFromTheMenuMovesTheSpeedSlider) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.speed);
         SetSpeed(*game, c.speed);
-        EditorSpeedChanged(*game);
         EXPECT_EQ(e.speedSlider->GetValue(), c.thumb);
     }
     // The next change on the Settings page stores the slider's speed.
     SetSpeed(*game, 0);
-    EditorSpeedChanged(*game);
     Tick(e.gravityCheck, false);
     EXPECT_EQ(game->speed, 1);
     EXPECT_EQ(game->gravityOn, 0);
