@@ -195,3 +195,11 @@ TEST_F(WindowTest, RealPointerDragOnTheRedSliderStoresTheColour) {
     EXPECT_EQ(game->elementColour[1].r, e.redSlider->GetValue());
     EXPECT_EQ(Label(e.redValue), std::to_string(game->elementColour[1].r));
 }
+
+TEST_F(WindowTest, NamesThatAreNotUtf8AreShownByteForCharacter) {
+    Element("Caf\xE9");          // Latin-1, as an old configuration file may hold it
+    Element("Gl\xC3\xBChwein");  // UTF-8
+    ConfigEditor& e = Open();
+    EXPECT_EQ(Entry(e.elementChoice, 3), "Caf\xC3\xA9");
+    EXPECT_EQ(Entry(e.elementChoice, 4), "Gl\xC3\xBChwein");
+}
