@@ -68,7 +68,8 @@ struct Modulus {
 // one or two cache lines of rules.
 struct StepRule {
     int moveChance;          // fall chance and heaviness in flow; kImmobile never moves
-    int deathChance;         // 0 = the visit skips the death draw
+    int deathLimit;          // dies when the drawn seed is at most this: deathChance, or -1 for none
+    uint32_t deathDraw;      // all ones when there is a death draw (deathChance != 0), else 0
     ptrdiff_t down;          // offset of the down cell: +pitch or -pitch
     const int* displace;     // displaceChance[e]: chance to sink through each element
     Modulus spray;           // sprayDivisor
@@ -97,6 +98,10 @@ enum Surrounded : uint8_t { kStill, kBlocked, kVisit };
 
 struct StepTables {
     StepRule rule[kElementCount];
+    // elementInert as two 16-byte tables for byte shuffles, each twice:
+    // bit h of inertBits[0][lo] is elementInert[16 h + lo] (h 0..7), of
+    // inertBits[1][lo] elementInert[16 (h + 8) + lo].
+    alignas(32) uint8_t inertBits[2][32];
     // Heaviness compared in sideways flow: moveChance, with the Wall made the
     // heaviest value of all, so the flow search stops at the Wall columns
     // whatever the other tables hold.
@@ -123,7 +128,8 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
         g.elementInert[e] = g.moveWeight[e] == kImmobile && g.deathChance[e] == 0 && !interacts;
         StepRule& r = t.rule[e];
         r.moveChance = g.moveChance[e];
-        r.deathChance = g.deathChance[e];
+        r.deathLimit = g.deathChance[e] != 0 ? g.deathChance[e] : -1;
+        r.deathDraw = g.deathChance[e] != 0 ? ~0u : 0u;
         r.down = g.downStep[e] * pitch;
         r.displace = g.displaceChance[e];
         r.spray.set(PositiveDivisor(g.sprayDivisor[e]));
@@ -142,7 +148,14 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
     g.elementInert[0] = 1;
     g.elementInert[kWall] = 0;
     g.elementInert[kVoid] = 0;
-    for (int e = 0; e < kElementCount; ++e) t.rule[e].inert = g.elementInert[e];
+    std::memset(t.inertBits, 0, sizeof t.inertBits);
+    for (int e = 0; e < kElementCount; ++e) {
+        t.rule[e].inert = g.elementInert[e];
+        if (!g.elementInert[e]) continue;
+        const uint8_t bit = static_cast<uint8_t>(1u << ((e >> 4) & 7));
+        t.inertBits[e >> 7][e & 15] |= bit;
+        t.inertBits[e >> 7][16 + (e & 15)] |= bit;
+    }
     t.heaviness[kWall] = 0x7fffffff;
 }
 
@@ -287,18 +300,18 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     const int e = *p;
 
     // A reaction, once fired, is the whole visit.
-    if (r.interacts) {
-        const uint64_t candidates = PartnerEntries(gInteractions, p, e, s.pitch);
-        if (candidates && TryInteractions(s.g, gInteractions, p, e, candidates, row.side, row.vert))
-            return kWroteRow;
-    }
+    // Elements without interactions have all-zero masks: asking them costs
+    // less than guessing which element the cell holds.
+    const uint64_t candidates = PartnerEntries(gInteractions, p, e, s.pitch);
+    if (candidates && TryInteractions(s.g, gInteractions, p, e, candidates, row.side, row.vert)) return kWroteRow;
 
-    if (r.deathChance != 0) {
-        row.seed = (row.seed * 3723u + 6u) & 32767u;
-        if (static_cast<int>(row.seed) <= r.deathChance) {
-            *p = r.dieTo;  // not marked present: presence is only conservative
-            return kWroteCell;
-        }
+    // The death draw, taken or not without a guess which: in a mix of
+    // elements whether one dies at all is as random as the cells.
+    const uint32_t drawn = (row.seed * 3723u + 6u) & 32767u;
+    row.seed ^= (row.seed ^ drawn) & r.deathDraw;
+    if (static_cast<int>(row.seed) <= r.deathLimit) {
+        *p = r.dieTo;  // not marked present: presence is only conservative
+        return kWroteCell;
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
@@ -393,6 +406,8 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 
 // Cells64 policies, each over the 64 cells from `at` (bit i = at[i]):
 //   NonEmpty(at)          cells that are not 0
+//   Visitable(at)         cells that are neither 0 nor inert, or, where the
+//                         processor offers no byte shuffle, NonEmpty(at)
 //   Surrounded(at, pitch) cells whose four neighbours (one column left and
 //                         right, one row up and down) hold what they hold
 #if SIM_X86
@@ -407,6 +422,7 @@ struct NarrowCells {
         for (int i = 0; i < 4; ++i) empty |= Bits(_mm_cmpeq_epi8(Load(at + 16 * i), _mm_setzero_si128()), i);
         return ~empty;
     }
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
         for (int i = 0; i < 4; ++i) {
@@ -433,6 +449,27 @@ struct WideCells {
         const __m256i zero = _mm256_setzero_si256();
         return ~(Bits(_mm256_cmpeq_epi8(Load(at), zero), 0) | Bits(_mm256_cmpeq_epi8(Load(at + 32), zero), 1));
     }
+    // elementInert looked up 32 cells at a time: the low four bits of a
+    // cell pick a byte of the table its top bit chooses, the next three
+    // bits a bit of that byte.
+    static inline __attribute__((target("avx2"))) uint64_t Visitable(const uint8_t* at) {
+        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[0]));
+        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[1]));
+        const __m256i powers = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
+                                                8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        const __m256i nibble = _mm256_set1_epi8(15);
+        uint64_t visitable = 0;
+        for (int i = 0; i < 2; ++i) {
+            const __m256i v = Load(at + 32 * i);
+            const __m256i column = _mm256_and_si256(v, nibble);
+            const __m256i rowBit = _mm256_shuffle_epi8(powers, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
+            const __m256i row =
+                _mm256_blendv_epi8(_mm256_shuffle_epi8(low, column), _mm256_shuffle_epi8(high, column), v);
+            const __m256i inert = _mm256_and_si256(row, rowBit);
+            visitable |= Bits(_mm256_cmpeq_epi8(inert, _mm256_setzero_si256()), i);
+        }
+        return visitable;
+    }
     static inline __attribute__((target("avx2"))) uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
         for (int i = 0; i < 2; ++i) {
@@ -454,6 +491,7 @@ struct NarrowCells {
         for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] != 0) << i;
         return mask;
     }
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t mask = 0;
         for (int i = 0; i < 64; ++i) {
@@ -504,8 +542,8 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
         const uint64_t inRow = FirstCells<Dir>(width - done);
-        uint64_t pending = Cells64::NonEmpty(low) & inRow;
-        if (pending == 0) continue;
+        if ((Cells64::NonEmpty(low) & inRow) == 0) continue;
+        uint64_t pending = Cells64::Visitable(low) & inRow;
         uint64_t settled = Cells64::Surrounded(low, s.pitch) & pending;
         while (pending != 0) {
             const int k = FirstInScan<Dir>(pending);
