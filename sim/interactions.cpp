@@ -12,17 +12,10 @@
 // Every neighbour that can be a partner draws its own random value, so a
 // partner present on several sides gets several tries per entry and visit.
 //
-// The walk over an element's list goes by partner masks: for every element
-// n, one bit per entry that n can be a partner of. The four neighbours'
-// masks, or-ed, pick the entries worth trying, and each neighbour's own mask
-// says whether it takes part in an entry, so entries and neighbours that
-// could never draw are passed over without a comparison each. An element
-// with acids' long lists then costs about as much as one with two entries.
-//
-//   entries of Acid:  0 Stone  1 Brick  2 Metal ... 23 Water
-//   neighbours:       left Water, right Stone, below Stone, above Empty
-//   or-ed masks:      bit 0 (Stone) and bit 23 (Water): entry 0 draws for
-//                     right and below, then entry 23 for left
+// The walk over an element's list goes by partner masks (interactions.h):
+// entries and neighbours that could never draw are passed over without a
+// comparison each, so an element with acid's long list costs about as much
+// as one with two entries.
 #include "sim/interactions.h"
 
 #include <cstring>
@@ -75,25 +68,6 @@ void FireAll(GameState& g, const ActiveInteraction& a, uint8_t* p, uint8_t* nb) 
     g.elementPresent[self] = 1;
 }
 
-// Tries entry a at cell p with the neighbours marked in `takesPart`; bit i
-// stands for the i-th neighbour in the entry's own order, at offset
-// `offsets[i]` from p. Each draws one random value, in that order, until one
-// fires.
-bool TryEntry(GameState& g, const ActiveInteraction& a, uint8_t* p, const ptrdiff_t offsets[4], unsigned takesPart) {
-    while (takesPart != 0) {
-        const int i = __builtin_ctz(takesPart);
-        takesPart &= takesPart - 1;
-        if (NextRandom() < a.rate) {
-            if (a.with >= 0)
-                FireNamed(g, a, p, p + offsets[i]);
-            else
-                FireAll(g, a, p, p + offsets[i]);
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void PrepareInteractions(const GameState& g, InteractionLists& lists) {
@@ -123,38 +97,25 @@ void PrepareInteractions(const GameState& g, InteractionLists& lists) {
     }
 }
 
-bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, uint64_t candidates,
-                     int side, ptrdiff_t vertOffset) {
-    // The neighbours in the order named partners are tried; All tries the
-    // first two the other way round.
+void FireInteraction(GameState& g, const ActiveInteraction& a, uint8_t* p, ptrdiff_t offset) {
+    if (a.with >= 0)
+        FireNamed(g, a, p, p + offset);
+    else
+        FireAll(g, a, p, p + offset);
+}
+
+bool TryLongList(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t vertOffset) {
     const ptrdiff_t named[4] = {-side, side, vertOffset, -vertOffset};
     const ptrdiff_t all[4] = {side, -side, vertOffset, -vertOffset};
-    const uint64_t* partners = lists.partnerEntries[e];
-    const uint64_t masks[4] = {partners[p[named[0]]], partners[p[named[1]]], partners[p[named[2]]],
-                               partners[p[named[3]]]};
-    const ActiveInteraction* list = lists.active[e];
-    const bool late = candidates >> kMaskedEntries & 1;
-    candidates &= ~(uint64_t{1} << kMaskedEntries);
-    while (candidates != 0) {
-        const int j = __builtin_ctzll(candidates);
-        candidates &= candidates - 1;
-        const ActiveInteraction& a = list[j];
-        unsigned first = masks[0] >> j & 1, second = masks[1] >> j & 1;
-        const unsigned swap = (first ^ second) & static_cast<unsigned>(a.with < 0);
-        first ^= swap;
-        second ^= swap;
-        const unsigned takesPart = first | second << 1 | static_cast<unsigned>(masks[2] >> j & 1) << 2 |
-                                   static_cast<unsigned>(masks[3] >> j & 1) << 3;
-        if (TryEntry(g, a, p, a.with >= 0 ? named : all, takesPart)) return true;
-    }
-    if (!late) return false;
-    // The entries the last bit stands for, one by one.
-    for (int j = kMaskedEntries; j < lists.activeCount[e]; ++j) {
-        const ActiveInteraction& a = list[j];
-        const ptrdiff_t* order = a.with >= 0 ? named : all;
-        unsigned takesPart = 0;
-        for (int i = 0; i < 4; ++i) takesPart |= static_cast<unsigned>(TakesPart(a, e, p[order[i]])) << i;
-        if (TryEntry(g, a, p, order, takesPart)) return true;
+    for (int j = 0; j < lists.activeCount[e]; ++j) {
+        const ActiveInteraction& a = lists.active[e][j];
+        for (ptrdiff_t offset : a.with >= 0 ? named : all) {
+            if (!TakesPart(a, e, p[offset])) continue;
+            if (NextRandom() < a.rate) {
+                FireInteraction(g, a, p, offset);
+                return true;
+            }
+        }
     }
     return false;
 }

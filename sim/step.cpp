@@ -187,8 +187,7 @@ void KeepFrame(const GameState& g, const Cells& c) {
 
 struct Row {
     uint32_t seed;    // the row's generator state
-    int side;         // +1/-1: neighbour order of the interactions
-    ptrdiff_t vert;   // +pitch/-pitch: likewise, in rows
+    int side;         // +1/-1: neighbour order of the interactions (rows: side * pitch)
     bool rightOpen;   // the flow flags, carried along the row
     bool leftOpen;
 };
@@ -302,8 +301,7 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     // A reaction, once fired, is the whole visit.
     // Elements without interactions have all-zero masks: asking them costs
     // less than guessing which element the cell holds.
-    const uint64_t candidates = PartnerEntries(gInteractions, p, e, s.pitch);
-    if (candidates && TryInteractions(s.g, gInteractions, p, e, candidates, row.side, row.vert)) return kWroteRow;
+    if (TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch)) return kWroteRow;
 
     // The death draw, taken or not without a guess which: in a mix of
     // elements whether one dies at all is as random as the cells.
@@ -591,8 +589,7 @@ SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
         uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
         // One draw per row: the seed, and from its parity the orientation.
         const int draw = NextRandom();
-        Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, 0, true, true};
-        row.vert = row.side * static_cast<ptrdiff_t>(c.pitch);
+        Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, true, true};
         if (g.scanFromRight)
             ScanRow<-1, Cells64>(s, row, cells + c.width - 1, c.width);
         else
