@@ -15,7 +15,8 @@
 // time over the particles (non-empty, non-inert cells) at the start of each
 // step, which is what the step visits (revisits of particles that moved
 // ahead of the scan aside); steps_per_s is how many such steps one core runs
-// in a second.
+// in a second; steps_per_s_wall the same by the wall clock, which counts
+// time the thread waited for a core too (the game's status line counts so).
 //
 // Each iteration steps a fresh copy of its scene, so the work stays the same
 // instead of settling as the run goes on.
@@ -51,6 +52,12 @@ std::string gScenesDir = MORAPLEX_SOURCE_DIR "/bench/scenes";
 double ThreadNanoseconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+double WallNanoseconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e9 + t.tv_nsec;
 }
 
@@ -102,13 +109,15 @@ void BM_Scene(benchmark::State& state, const char* name) {
     const size_t bytes = static_cast<size_t>(c.pitch) * c.height;
     std::vector<uint8_t> copy(empty ? bytes : 0);
 
-    double ns = 0, memcpyNs = 0;
+    double ns = 0, memcpyNs = 0, wallNs = 0;
     long visits = 0;
     for (auto _ : state) {
         if (!empty) start.restore(*g);
+        double w0 = WallNanoseconds();
         double t0 = ThreadNanoseconds();
         SimulationStep(*g);
         ns += ThreadNanoseconds() - t0;
+        wallNs += WallNanoseconds() - w0;
         visits += particles;
         if (empty) {
             t0 = ThreadNanoseconds();
@@ -118,6 +127,7 @@ void BM_Scene(benchmark::State& state, const char* name) {
         }
     }
     Report(state, *g, ns, visits);
+    if (wallNs > 0) state.counters["steps_per_s_wall"] = 1e9 * static_cast<double>(state.iterations()) / wallNs;
     if (empty && memcpyNs > 0) state.counters["memcpy_ratio"] = ns / memcpyNs;
     state.counters["particles"] = static_cast<double>(particles);
     CloseBenchWorld(g);
