@@ -1,7 +1,258 @@
-// The configuration reader (not written yet: reads nothing).
-#include "config/config.h"
+// The configuration reader: loading a configuration, the statement loop,
+// the deferred end-of-file resolution, and the name look-ups.
+//
+// The statements themselves are in config/statements.cpp, the word scanner
+// in config/scanner.cpp.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
-bool ReadConfig(GameState&, const char*, const char*, bool*) { return true; }
-int FindElement(const GameState&, const char*) { return -2; }
-int FindGroup(const GameState&, const char*) { return -2; }
-int FindEvent(const GameState&, const char*) { return -1; }
+#include "app/platform.h"
+#include "config/config.h"
+#include "config/reader_internal.h"
+#include "sim/sim.h"
+
+namespace {
+
+// Exact, byte-for-byte comparison of a word with a fixed name field.
+bool NameEquals(const char* field, size_t capacity, const char* name) {
+    size_t length = strnlen(field, capacity);
+    return std::strlen(name) == length && std::memcmp(field, name, length) == 0;
+}
+
+// A file is loaded line by line: a carriage return before a line break
+// belongs to the line break, and the first line over kMaxRestOfLine bytes
+// ends the file silently, with everything after it. A file that cannot be
+// opened loads as an empty configuration.
+void LoadConfigFile(const char* path, std::string* config) {
+    config->clear();
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return;
+    std::string raw;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, got);
+    std::fclose(file);
+
+    size_t start = 0;
+    while (start < raw.size()) {
+        size_t end = raw.find('\n', start);
+        bool hasBreak = end != std::string::npos;
+        if (!hasBreak) end = raw.size();
+        size_t lineEnd = end;
+        if (hasBreak && lineEnd > start && raw[lineEnd - 1] == '\r') --lineEnd;
+        if (lineEnd - start > static_cast<size_t>(kMaxRestOfLine)) return;
+        config->append(raw, start, lineEnd - start);
+        config->push_back('\n');
+        start = end + 1;
+    }
+}
+
+// Shows the problem the scanner met in the statement just read.
+void ReportScanProblem(const ReadState& st) {
+    if (st.scanner.status == kScanLongWord) {
+        ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nA word is longer than 255 characters.",
+                      st.path, st.statementLine);
+        return;
+    }
+    ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n", st.path, st.statementLine);
+}
+
+bool AlreadyRead(const GameState& g, const char* path) {
+    for (int i = 0; i < g.includeCount && i < kMaxIncludes; ++i)
+        if (NameEquals(g.includedFiles[i], kIncludeNameSize, path)) return true;
+    return false;
+}
+
+}  // namespace
+
+void ReaderMessage(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(&text[0], text.size() + 1, format, args);
+    va_end(args);
+    ShowMessage(text.c_str());
+}
+
+void CopyName(char* field, size_t capacity, const std::string& name) {
+    size_t length = name.size() < capacity - 1 ? name.size() : capacity - 1;
+    std::memcpy(field, name.data(), length);
+    field[length] = '\0';
+}
+
+bool ReadConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {
+    bool missing = false;
+    bool ok = ReadOneConfig(g, path ? path : "", text, &missing);
+    if (dieToMissing) *dieToMissing = missing;
+    return ok;
+}
+
+bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {
+    // A file read since the reset is not read again; this also keeps an
+    // Include of a file that is being read from recursing. It is checked
+    // before the file count, so a repeated Include stays harmless when the
+    // table is full.
+    if (AlreadyRead(g, path)) return true;
+    if (g.includeCount >= kMaxIncludes) {
+        ShowMessage("To many includes in Config");
+        return false;
+    }
+    if (std::strlen(path) >= static_cast<size_t>(kIncludeNameSize)) {
+        // It could not be told apart from other long names in includedFiles.
+        ReaderMessage("Error in Config File: \"%s\".\nThe path is longer than 255 characters.", path);
+        return false;
+    }
+    CopyName(g.includedFiles[g.includeCount++], kIncludeNameSize, path);
+
+    std::string loaded;
+    const char* data = text;
+    size_t length = text ? std::strlen(text) : 0;
+    if (!text) {
+        LoadConfigFile(path, &loaded);
+        data = loaded.data();
+        length = loaded.size();
+    }
+
+    ReadState st;
+    st.game = &g;
+    st.path = path;
+    st.scanner = StartScanner(data, length);
+    st.statementLine = 1;
+    st.dieToMissing = dieToMissing;
+    st.pendingDieTo.resize(kElementCount);
+
+    ConfigScanner& s = st.scanner;
+    for (;;) {
+        // Every statement ends with its line, so the scanner now stands at
+        // the start of a line: blank lines before the keyword count toward
+        // the statement.
+        st.statementLine = 1 + s.lineBreaks;
+        std::string keyword;
+        if (!ScanName(s, &keyword)) {
+            if (s.status == kScanEnd) break;
+            ReportScanProblem(st);
+            return false;
+        }
+        if (RunStatement(st, keyword) == kStatementFailed) return false;
+        if (s.status == kScanEnd) break;  // operands cut off by the end of the text
+        FinishLine(s);
+        if (s.status != kScanOk) {
+            ReportScanProblem(st);
+            return false;
+        }
+    }
+    return ResolveEndOfFile(st);
+}
+
+bool ResolveEndOfFile(ReadState& st) {
+    GameState& g = *st.game;
+
+    for (const PendingInteraction& pending : st.pendingInteractions) {
+        std::string words[6];
+        int count = 0;
+        SplitWords(pending.text, words, 6, &count);
+        int rate = 0;
+        // A short or malformed Interaction would otherwise be stored with
+        // partners or a rate nobody wrote.
+        if (count < 5 || !ParseNumber(words[4], &rate)) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n", st.path, pending.line);
+            return false;
+        }
+        int l = FindElement(g, words[0].c_str());
+        if (l < 1) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nElement \"%s\" doesn't exist.", st.path,
+                          pending.line, words[0].c_str());
+            return false;
+        }
+        // A rate of 0 ends the list, so the next interaction reuses its slot;
+        // the last slot always stays 0 as the end mark.
+        int k = 0;
+        while (k < kMaxInteractions && g.interactionRate[l][k] != 0) ++k;
+        if (k >= kMaxInteractions) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nElement \"%s\" has too many Interactions.",
+                          st.path, pending.line, words[0].c_str());
+            return false;
+        }
+        g.interactionRate[l][k] = rate;
+        int* partners[4] = {&g.interactionWith[l][k], &g.interactionInto[l][k], &g.interactionAnd[l][k],
+                            &g.interactionNot[l][k]};
+        *partners[3] = -1;  // no sixth word: no element is left alone
+        const int wordOf[4] = {1, 2, 3, 5};  // with, into, and, then not after the rate
+        for (int p = 0; p < 4; ++p) {
+            if (wordOf[p] >= count) break;
+            const std::string& word = words[wordOf[p]];
+            int r = FindElement(g, word.c_str());
+            if (r == -2) {
+                ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nElement \"%s\" doesn't exist.", st.path,
+                              pending.line, word.c_str());
+                return false;
+            }
+            *partners[p] = r;
+        }
+    }
+
+    for (int id = 0; id < kElementCount; ++id) {
+        const std::string& name = st.pendingDieTo[id];
+        if (name.empty()) continue;
+        int e = FindElement(g, name.c_str());
+        if (e < 0) {
+            ReaderMessage("Error in Config File: \"%s\".\nElement \"%s\" doesn't exist.", st.path, name.c_str());
+            *st.dieToMissing = true;
+            return false;
+        }
+        g.elementDieTo[id] = static_cast<uint8_t>(e);
+    }
+
+    BuildRuleTables(g);
+
+    if (!st.pendingDrawGroup.empty()) {
+        int group = FindGroup(g, st.pendingDrawGroup.c_str());
+        if (group >= 0) g.drawgroup = group;
+    }
+    int* drawTypes[3] = {&g.drawtype1, &g.drawtype2, &g.drawtype3};
+    for (int i = 0; i < 3; ++i) {
+        if (st.pendingDrawType[i].empty()) continue;
+        int e = FindElement(g, st.pendingDrawType[i].c_str());
+        if (e >= 0) *drawTypes[i] = e;
+    }
+
+    bool outermost = g.includeCount > 0 && NameEquals(g.includedFiles[0], kIncludeNameSize, st.path);
+    if (LastElement(g) == -1 && outermost) {
+        ShowMessage("No elements in Config File.");
+        return false;
+    }
+    return true;
+}
+
+int FindElement(const GameState& g, const char* name) {
+    if (!name) return -2;
+    if (std::strcmp(name, "All") == 0) return -1;
+    // Undefined ids have empty names; an empty word names nothing.
+    if (!name[0]) return -2;
+    for (int e = 0; e <= 254; ++e)
+        if (NameEquals(g.elementName[e], kNameSize, name)) return e;
+    return -2;
+}
+
+int FindGroup(const GameState& g, const char* name) {
+    if (!name) return -2;
+    if (std::strcmp(name, "None") == 0) return -1;
+    if (!name[0]) return -2;
+    for (int i = 0; i <= 254; ++i)
+        if (NameEquals(g.groupName[i], kNameSize, name)) return i;
+    return -2;
+}
+
+int FindEvent(const GameState& g, const char* name) {
+    if (!name || !name[0]) return -1;
+    for (int i = 0; i < kEventSlots; ++i) {
+        if (!g.eventName[i][0]) return -1;
+        if (NameEquals(g.eventName[i], kEventNameSize, name)) return i;
+    }
+    return -1;
+}

@@ -18,6 +18,14 @@ int BoundedWeight(int weight) {
     return weight;
 }
 
+// Spray and slide only ever divide; keep them 0..kMaxFactor.
+const int kMaxFactor = 1000000;
+int BoundedFactor(int value) {
+    if (value < 0) return 0;
+    if (value > kMaxFactor) return kMaxFactor;
+    return value;
+}
+
 }  // namespace
 
 void BuildRuleTables(GameState& g) {
@@ -26,16 +34,12 @@ void BuildRuleTables(GameState& g) {
         g.moveWeight[e] = weight * 32800 / 1000;
         if (!g.gravityOn || weight == 0) g.moveWeight[e] = kImmobile;
         g.deathChance[e] = g.deathOn ? g.elementDeathRate[e] : 0;
-        // A negative spray would make the divisor 0 or negative; the step
-        // divides by it on every fall.
-        int spray = g.elementSpray[e] < 0 ? 0 : g.elementSpray[e];
-        g.sprayDivisor[e] = spray + 1;
-        // Slide: 2s + 1 is odd and never 0 for any int that does not
-        // overflow; bound it so it stays positive as the step expects.
-        int slide = g.elementSlide[e];
-        if (slide < 0) slide = 0;
-        if (slide > 1000000) slide = 1000000;
-        g.flowDivisor[e] = 2 * slide + 1;
+        // The step divides by both divisors on every fall and flow: a
+        // negative spray or slide would make them 0 or negative, a huge one
+        // would overflow. Beyond the bound both act alike anyway (the
+        // random value they divide stays far below it).
+        g.sprayDivisor[e] = BoundedFactor(g.elementSpray[e]) + 1;
+        g.flowDivisor[e] = 2 * BoundedFactor(g.elementSlide[e]) + 1;
         g.gravityWeight[e] = g.moveWeight[e] * g.gravityDirection;
         g.moveChance[e] = std::abs(g.moveWeight[e]);
         g.displaceChance[e][0] = 0;

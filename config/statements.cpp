@@ -1,0 +1,292 @@
+// The statements of the configuration language, one handler each.
+//
+// A handler reads its operands in order and stores as it goes. When the
+// scanner meets a problem (an operand that is no integer, the end of the
+// text) the handler simply returns: the statement loop reports the problem
+// or, at the end of the text, ends quietly. Errors that a handler detects
+// itself are shown here and end the read.
+#include <cstring>
+
+#include "app/platform.h"
+#include "config/config.h"
+#include "config/reader_internal.h"
+
+namespace {
+
+// Draw Line and Move coordinates outside this range cannot touch any
+// playfield; refusing them keeps the event code's sums (x + width) and
+// the line arithmetic far from the int limits.
+const int kMaxActionCoordinate = 1000000;
+
+struct IconKeyword {
+    const char* word;
+    int button;
+};
+
+const IconKeyword kIconKeywords[] = {
+    {"circle", kToolBase + 0},     {"circle2", kToolBase + 1},   {"horizontal", kToolBase + 2},
+    {"vertical", kToolBase + 3},   {"random", kToolBase + 4},    {"text", kToolBase + 5},
+    {"size7", kSizeBase + 0},      {"size6", kSizeBase + 1},     {"size5", kSizeBase + 2},
+    {"size4", kSizeBase + 3},      {"size3", kSizeBase + 4},     {"size2", kSizeBase + 5},
+    {"size1", kSizeBase + 6},      {"size", kSliderButton},      {"new", kCommandBase + 0},
+    {"save", kCommandBase + 1},    {"load", kCommandBase + 2},   {"config", kCommandBase + 3},
+    {"pause", kCommandBase + 4},   {"slow", kCommandBase + 5},   {"play", kCommandBase + 6},
+    {"fast", kCommandBase + 7},    {"gravity", kCommandBase + 8}, {"border", kCommandBase + 9},
+    {"turnright", kCommandBase + 10}, {"turnleft", kCommandBase + 11},
+};
+
+int* IntegerSetting(GameState& g, const std::string& key) {
+    if (key == "speed") return &g.speed;
+    if (key == "drawbrush") return &g.drawbrush;
+    if (key == "drawsize") return &g.drawsize;
+    static const char* const kBrushKeys[7] = {"brushsize0", "brushsize1", "brushsize2", "brushsize3",
+                                              "brushsize4", "brushsize5", "brushsize6"};
+    for (int i = 0; i < 7; ++i)
+        if (key == kBrushKeys[i]) return &g.brushSize[i];
+    return nullptr;
+}
+
+StatementResult ReadInclude(ReadState& st) {
+    std::string path;
+    if (!ScanName(st.scanner, &path)) return kStatementDone;
+    // An error inside the included file ends only that file, except a
+    // die-to element that does not exist, which fails every read above it.
+    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing);
+    return *st.dieToMissing ? kStatementFailed : kStatementDone;
+}
+
+StatementResult ReadGroup(ReadState& st) {
+    GameState& g = *st.game;
+    ConfigScanner& s = st.scanner;
+    std::string name;
+    int order = 0;
+    if (!ScanName(s, &name) || !ScanInteger(s, &order)) return kStatementDone;
+    int index = LastGroup(g) + 1;
+    // Checked before anything is stored: an included file that fails here
+    // lets its includer go on, and lastGroup must stay inside the tables.
+    if (index > kMaxConfigGroup) {
+        ShowMessage("Error in Config File. Too many groups.");
+        return kStatementFailed;
+    }
+    LastGroup(g) = index;
+    CopyName(g.groupName[index], kNameSize, name);
+    g.groupMenuOrder[index] = order;
+    g.buttonPicture[index] = ReadPicture(g, &s, nullptr, nullptr);
+    return kStatementDone;
+}
+
+StatementResult ReadElement(ReadState& st) {
+    GameState& g = *st.game;
+    ConfigScanner& s = st.scanner;
+    std::string group, name;
+    if (!ScanName(s, &group) || !ScanName(s, &name)) return kStatementDone;
+    int id = FindElement(g, name.c_str());
+    if (id < 0) {
+        id = LastElement(g) + 1;
+        // Checked before anything is stored, as for groups.
+        if (id > kMaxConfigElement) {
+            ShowMessage("Error in Config File. Too many Elements.");
+            return kStatementFailed;
+        }
+        LastElement(g) = id;
+        // ResetRules leaves these alone; an element cut off by the end of
+        // the text must not inherit them from an earlier configuration.
+        g.elementGroup[id] = kNoGroup;
+        g.elementSpray[id] = 0;
+        g.elementMenuOrder[id] = 0;
+    }
+    CopyName(g.elementName[id], kNameSize, name);
+
+    int red = 0, green = 0, blue = 0;
+    if (!ScanInteger(s, &red) || !ScanInteger(s, &green) || !ScanInteger(s, &blue)) return kStatementDone;
+    if (!ScanInteger(s, &g.elementWeight[id]) || !ScanInteger(s, &g.elementSpray[id]) ||
+        !ScanInteger(s, &g.elementSlide[id]) || !ScanInteger(s, &g.elementViscosity[id]) ||
+        !ScanInteger(s, &g.elementDeathRate[id]))
+        return kStatementDone;
+    std::string dieTo;
+    if (!ScanName(s, &dieTo)) return kStatementDone;
+    st.pendingDieTo[id] = dieTo;  // a later statement for the same id wins
+    if (!ScanInteger(s, &g.elementMenuOrder[id])) return kStatementDone;
+    g.buttonPicture[256 + id] = ReadPicture(g, &s, nullptr, nullptr);
+    if (s.status != kScanOk) return kStatementDone;
+
+    int groupIndex = FindGroup(g, group.c_str());
+    if (groupIndex == -2) {
+        ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nGroup \"%s\" doesn't exist.", st.path,
+                      st.statementLine, group.c_str());
+        return kStatementFailed;
+    }
+    g.elementGroup[id] = static_cast<uint8_t>(groupIndex);  // "None" (-1) is stored as 255
+    g.elementColour[id].r = static_cast<uint8_t>(red);
+    g.elementColour[id].g = static_cast<uint8_t>(green);
+    g.elementColour[id].b = static_cast<uint8_t>(blue);
+    return kStatementDone;
+}
+
+StatementResult ReadInteraction(ReadState& st) {
+    std::string text;
+    if (!ScanRestOfLine(st.scanner, &text, kMaxInteractionText)) return kStatementDone;
+    if (static_cast<int>(st.pendingInteractions.size()) >= kMaxPendingInteractions) {
+        ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nToo many Interactions.", st.path,
+                      st.statementLine);
+        return kStatementFailed;
+    }
+    st.pendingInteractions.push_back(PendingInteraction{text, st.statementLine});
+    return kStatementDone;
+}
+
+StatementResult ReadIcon(ReadState& st) {
+    std::string keyword;
+    if (!ScanName(st.scanner, &keyword)) return kStatementDone;
+    for (const IconKeyword& icon : kIconKeywords) {
+        if (keyword != icon.word) continue;
+        st.game->buttonPicture[icon.button] = ReadPicture(*st.game, &st.scanner, nullptr, nullptr);
+        break;
+    }
+    return kStatementDone;  // an unknown keyword is ignored with the rest of its line
+}
+
+StatementResult ReadSet(ReadState& st) {
+    ConfigScanner& s = st.scanner;
+    std::string key;
+    if (!ScanName(s, &key)) return kStatementDone;
+    if (int* setting = IntegerSetting(*st.game, key)) {
+        int value = 0;
+        if (ScanInteger(s, &value)) *setting = value;
+        return kStatementDone;
+    }
+    std::string* pending = nullptr;
+    if (key == "drawgroup") pending = &st.pendingDrawGroup;
+    if (key == "drawtype1") pending = &st.pendingDrawType[0];
+    if (key == "drawtype2") pending = &st.pendingDrawType[1];
+    if (key == "drawtype3") pending = &st.pendingDrawType[2];
+    if (pending) {
+        std::string name;
+        if (ScanName(s, &name)) *pending = name;
+    }
+    return kStatementDone;  // an unknown key is ignored with the rest of its line
+}
+
+// The numbers at the start of an On action's rest of line; false when
+// fewer than `count` can be read.
+bool ActionNumbers(const std::string& rest, int count, int* numbers) {
+    std::string words[6];
+    int found = 0;
+    SplitWords(rest, words, count, &found);
+    if (found < count) return false;
+    for (int i = 0; i < count; ++i)
+        if (!ParseNumber(words[i], &numbers[i])) return false;
+    return true;
+}
+
+bool InsidePlayfieldRange(const int* numbers, int count) {
+    for (int i = 0; i < count; ++i)
+        if (numbers[i] < -kMaxActionCoordinate || numbers[i] > kMaxActionCoordinate) return false;
+    return true;
+}
+
+StatementResult NumbersMissing(const ReadState& st) {
+    ReaderMessage("Error in Config File: \"%s\" line:\"%i\".", st.path, st.statementLine);
+    return kStatementFailed;
+}
+
+StatementResult ReadOn(ReadState& st) {
+    GameState& g = *st.game;
+    ConfigScanner& s = st.scanner;
+    std::string event;
+    if (!ScanName(s, &event)) return kStatementDone;
+
+    int t = 0;
+    while (t < kTriggerSlots && g.trigger[t].triggerEvent != -1) ++t;
+    if (t >= kTriggerSlots) {
+        ShowMessage("Error in Config File:\nToo many Actions.");
+        return kStatementFailed;
+    }
+    int m = 0;
+    while (m < kEventSlots && g.eventName[m][0] && std::strcmp(g.eventName[m], event.c_str()) != 0) ++m;
+    if (m >= kEventSlots) {
+        ShowMessage("Error in Config File:\nToo many Triggers.");
+        return kStatementFailed;
+    }
+    CopyName(g.eventName[m], kEventNameSize, event);
+    // The record is claimed before its action is read (so a Timer can name
+    // its own event); until the action is complete it does nothing.
+    Trigger& trigger = g.trigger[t];
+    trigger = Trigger{};
+    trigger.triggerEvent = m;
+    trigger.triggerAction = -1;
+
+    std::string action;
+    if (!ScanName(s, &action)) return kStatementDone;
+    std::string rest;
+    int numbers[6] = {0, 0, 0, 0, 0, 0};
+    if (action == "Draw") {
+        std::string element, shape;
+        if (!ScanName(s, &element)) return kStatementDone;
+        trigger.triggerValue = FindElement(g, element.c_str());
+        if (trigger.triggerValue < 0) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".Element \"%s\" doesn't exist.", st.path,
+                          st.statementLine, element.c_str());
+            return kStatementFailed;
+        }
+        if (!ScanName(s, &shape) || !ScanRestOfLine(s, &rest, kMaxRestOfLine)) return kStatementDone;
+        if (shape != "Line") {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n\"%s\" is no shape.", st.path,
+                          st.statementLine, shape.c_str());
+            return kStatementFailed;
+        }
+        if (!ActionNumbers(rest, 4, numbers) || !InsidePlayfieldRange(numbers, 4)) return NumbersMissing(st);
+        for (int i = 0; i < 4; ++i) trigger.triggerArgs[i] = numbers[i];
+        trigger.triggerAction = kActionDrawLine;
+        return kStatementDone;
+    }
+    if (action == "Timer") {
+        std::string target;
+        if (!ScanName(s, &target)) return kStatementDone;
+        trigger.triggerArgs[0] = FindEvent(g, target.c_str());
+        if (trigger.triggerArgs[0] == -1) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\"\n\"%s\" is no event.", st.path,
+                          st.statementLine, target.c_str());
+            return kStatementFailed;
+        }
+        if (!ScanRestOfLine(s, &rest, kMaxRestOfLine)) return kStatementDone;
+        if (!ActionNumbers(rest, 1, numbers)) return NumbersMissing(st);
+        trigger.triggerValue = numbers[0];
+        trigger.triggerAction = kActionTimer;
+        return kStatementDone;
+    }
+    if (action == "Move") {
+        if (!ScanRestOfLine(s, &rest, kMaxRestOfLine)) return kStatementDone;
+        if (!ActionNumbers(rest, 6, numbers) || !InsidePlayfieldRange(numbers, 6)) return NumbersMissing(st);
+        for (int i = 0; i < 6; ++i) trigger.triggerArgs[i] = numbers[i];
+        trigger.triggerAction = kActionMove;
+        return kStatementDone;
+    }
+    ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n\"%s\" is no Action.", st.path, st.statementLine,
+                  action.c_str());
+    return kStatementFailed;
+}
+
+StatementResult ReadMessage(ReadState& st) {
+    std::string text;
+    // The text keeps the blank that separates it from the keyword.
+    if (ScanRestOfLine(st.scanner, &text, kMaxRestOfLine)) ShowMessage(text.c_str());
+    return kStatementDone;
+}
+
+}  // namespace
+
+StatementResult RunStatement(ReadState& st, const std::string& keyword) {
+    if (keyword == "Include") return ReadInclude(st);
+    if (keyword == "Group") return ReadGroup(st);
+    if (keyword == "Element") return ReadElement(st);
+    if (keyword == "Interaction") return ReadInteraction(st);
+    if (keyword == "Icon") return ReadIcon(st);
+    if (keyword == "Set") return ReadSet(st);
+    if (keyword == "On") return ReadOn(st);
+    if (keyword == "Message") return ReadMessage(st);
+    if (keyword == "//") return kStatementDone;  // the rest of the line is skipped
+    ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n\"%s\" is no function.", st.path, st.statementLine,
+                  keyword.c_str());
+    return kStatementFailed;
+}

@@ -1,0 +1,183 @@
+// Reading configuration files: line endings, long lines, missing files, and
+// the Include statement.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "app/app.h"
+#include "config/config.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char* const kElements =
+    "Group G 1 Text G\n"
+    "Element None E 0 0 0 0 0 0 1 0 E 0 Text E\n"
+    "Element G F 1 2 3 10 0 1 1 0 F 1 Text F\n";
+
+class ConfigFiles : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        game = MakeGame(nullptr);
+        gShownMessages.clear();
+    }
+    bool Read(const std::string& path, bool* dieToMissing = nullptr) {
+        return ReadConfig(*game, path.c_str(), nullptr, dieToMissing);
+    }
+    ScratchDir dir;
+};
+
+// Runs the test body inside another working directory.
+class InDirectory {
+public:
+    explicit InDirectory(const std::string& path) {
+        if (!getcwd(old_, sizeof old_)) old_[0] = 0;
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~InDirectory() {
+        if (old_[0]) {
+            EXPECT_EQ(chdir(old_), 0);
+        }
+    }
+
+private:
+    char old_[PATH_MAX];
+};
+
+}  // namespace
+
+TEST_F(ConfigFiles, CarriageReturnsBelongToTheLineBreak) {
+    dir.write("crlf.cfg", std::string(kElements) + "Message hello\r\nSet speed 12\r\n");
+    ASSERT_TRUE(Read(dir.file("crlf.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{" hello"});
+    EXPECT_EQ(game->speed, 12);
+}
+
+TEST_F(ConfigFiles, ALineOverTheLimitEndsTheFileSilently) {
+    std::string longest(9999, ' ');
+    dir.write("long.cfg", std::string(kElements) + "Set speed 5\n" + longest + "\nSet drawsize 6\n//" +
+                              std::string(9998, 'x') + "\nSet speed 7\n");
+    ASSERT_TRUE(Read(dir.file("long.cfg")));
+    EXPECT_TRUE(gShownMessages.empty());
+    EXPECT_EQ(game->speed, 5);
+    EXPECT_EQ(game->drawsize, 6);  // a line of exactly 9999 bytes is still read
+}
+
+TEST_F(ConfigFiles, MissingOrEmptyOutermostFileHasNoElements) {
+    EXPECT_FALSE(Read(dir.file("missing.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"No elements in Config File."});
+}
+
+TEST_F(ConfigFiles, ErrorsInAFileNameItsPathAndLine) {
+    dir.write("bad.cfg", std::string(kElements) + "\n\nFoo\n");
+    EXPECT_FALSE(Read(dir.file("bad.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + dir.file("bad.cfg") +
+                                                       "\" line:\"4\".\n\"Foo\" is no function."});
+}
+
+TEST_F(ConfigFiles, APathTooLongForTheFileTableIsRefused) {
+    std::string path = dir.file(std::string(250, 'p'));
+    EXPECT_FALSE(Read(path));
+    EXPECT_EQ(gShownMessages,
+              std::vector<std::string>{"Error in Config File: \"" + path + "\".\nThe path is longer than 255 characters."});
+    EXPECT_EQ(game->includeCount, 0);
+}
+
+TEST_F(ConfigFiles, AnIncludedFileIsReadCompletelyAtItsIncludeStatement) {
+    dir.write("inner.cfg", std::string(kElements) + "Set drawtype1 F\nSet speed 11\n");
+    dir.write("outer.cfg", "Include " + dir.file("inner.cfg") +
+                               " trailing words\nSet speed 22\nElement G H 1 1 1 1 1 1 1 0 F 0 Text H\n");
+    ASSERT_TRUE(Read(dir.file("outer.cfg")));
+    EXPECT_TRUE(gShownMessages.empty());
+    EXPECT_EQ(FindElement(*game, "F"), 1);
+    EXPECT_EQ(FindElement(*game, "H"), 2);
+    EXPECT_EQ(game->drawtype1, 1);
+    EXPECT_EQ(game->speed, 22);
+    EXPECT_EQ(game->includeCount, 2);
+    EXPECT_EQ(dir.file("outer.cfg"), game->includedFiles[0]);
+    EXPECT_EQ(dir.file("inner.cfg"), game->includedFiles[1]);
+}
+
+TEST_F(ConfigFiles, RepeatedAndRecursiveIncludesDoNothing) {
+    std::string inner = dir.file("inner.cfg");
+    std::string outer = dir.file("outer.cfg");
+    dir.write("inner.cfg", "Include " + inner + "\nInclude " + outer + "\nGroup Once 1 Text O\n");
+    dir.write("outer.cfg", std::string(kElements) + "Include " + inner + "\nInclude " + inner + "\n");
+    ASSERT_TRUE(Read(outer));
+    EXPECT_TRUE(gShownMessages.empty());
+    EXPECT_EQ(LastGroup(*game), 1);
+    EXPECT_EQ(game->includeCount, 2);
+}
+
+TEST_F(ConfigFiles, AnErrorInAnIncludedFileEndsOnlyThatFile) {
+    std::string inner = dir.file("inner.cfg");
+    dir.write("inner.cfg", "Set drawtype1 F\nFoo\nSet speed 3\n");
+    dir.write("outer.cfg", std::string(kElements) + "Include " + inner + "\nSet drawsize 4\n");
+    ASSERT_TRUE(Read(dir.file("outer.cfg")));
+    EXPECT_EQ(gShownMessages,
+              std::vector<std::string>{"Error in Config File: \"" + inner + "\" line:\"2\".\n\"Foo\" is no function."});
+    EXPECT_EQ(game->speed, 60);     // not read after the error
+    EXPECT_EQ(game->drawtype1, 0);  // the failed file's end was never resolved
+    EXPECT_EQ(game->drawsize, 4);   // the including file went on
+}
+
+TEST_F(ConfigFiles, AnIncludedFileResolvesItsNamesWhenItEnds) {
+    std::string inner = dir.file("inner.cfg");
+    dir.write("inner.cfg", "Interaction F Later F F 5\n");
+    dir.write("outer.cfg",
+              std::string(kElements) + "Include " + inner + "\nElement G Later 1 1 1 1 1 1 1 0 F 0 Text L\n");
+    ASSERT_TRUE(Read(dir.file("outer.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + inner +
+                                                       "\" line:\"1\".\nElement \"Later\" doesn't exist."});
+    EXPECT_EQ(game->interactionRate[1][0], 5);  // stored before the partner failed
+}
+
+TEST_F(ConfigFiles, AMissingDieToElementInAnIncludedFileFailsEveryRead) {
+    std::string inner = dir.file("inner.cfg");
+    std::string middle = dir.file("middle.cfg");
+    dir.write("inner.cfg", "Element G X 1 1 1 1 1 1 1 0 Nowhere 0 Text X\n");
+    dir.write("middle.cfg", "Include " + inner + "\nSet speed 9\n");
+    dir.write("outer.cfg", std::string(kElements) + "Include " + middle + "\nSet drawsize 4\n");
+    bool dieToMissing = false;
+    EXPECT_FALSE(Read(dir.file("outer.cfg"), &dieToMissing));
+    EXPECT_TRUE(dieToMissing);
+    EXPECT_EQ(gShownMessages,
+              std::vector<std::string>{"Error in Config File: \"" + inner + "\".\nElement \"Nowhere\" doesn't exist."});
+    EXPECT_EQ(game->speed, 60);
+    EXPECT_EQ(game->drawsize, 18);
+}
+
+TEST_F(ConfigFiles, IncludePathsAreRelativeToTheWorkingDirectory) {
+    dir.write("top.cfg", "Set speed 33\n");
+    ASSERT_EQ(system(("mkdir -p " + dir.file("sub")).c_str()), 0);
+    dir.write("sub/top.cfg", "Set speed 44\n");
+    dir.write("sub/outer.cfg", std::string(kElements) + "Include top.cfg\n");
+    InDirectory inside(dir.path());
+    ASSERT_TRUE(Read("sub/outer.cfg"));
+    EXPECT_EQ(game->speed, 33);
+}
+
+TEST_F(ConfigFiles, StartUpEndsWithOneOrThirteen) {
+    // InitGame's exit codes for a failed read and for a missing die-to
+    // element; the real executable is checked by the window tests.
+    InDirectory inside(dir.path());
+    ASSERT_EQ(system(("cp " + TestFontPath() + " font.ttf").c_str()), 0);
+    struct Case {
+        const char* config;
+        int code;
+    } cases[] = {
+        {"Foo\n", 1},
+        {"", 1},
+        {"Element None E 0 0 0 0 0 0 1 0 Nowhere 0 Text E\n", 13},
+        {"Element None E 0 0 0 0 0 0 1 0 E 0 Text E\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        dir.write("config.cfg", c.config);
+        GameState* g = NewGameState();
+        EXPECT_EQ(InitGame(*g, 64, 64, "config.cfg"), c.code);
+        FreeGame(g);
+    }
+}
