@@ -171,17 +171,18 @@ TEST_F(World, FireBurnsWoodToAshAndSmokeThenGoesOut) {
     EXPECT_GT(Count("Ash"), 20 * 30 / 2) << "ash is left";
 }
 
+// Water poured on a fire boils into steam and puts the fire out.
 TEST_F(World, WaterNextToFireTurnsToSteam) {
     LoadWorld(64, 64);
     ClearScene();
-    Fill(10, 40, 20, 10, "Fire");
-    Fill(30, 40, 20, 10, "Water");
+    Fill(12, 40, 40, 10, "Water");
+    Fill(12, 50, 40, 10, "Fire");
     StartScene();
-    int fire = Count("Fire");
     Steps(10);
-    EXPECT_GT(Count("Steam"), 5);
-    EXPECT_LT(Count("Water"), 200);
-    EXPECT_LT(Count("Fire"), fire);
+    EXPECT_GT(Count("Steam"), 20);
+    EXPECT_LT(Count("Water"), 400 - 20);
+    Steps(100);
+    EXPECT_EQ(Count("Fire"), 0);
 }
 
 TEST_F(World, LavaMeetingWaterLeavesStone) {
