@@ -6,7 +6,7 @@
 
 #include "app/game.h"
 
-// The reading position inside a configuration text (defined by the reader).
+// The reading position inside a configuration text (config/scanner.h).
 struct ConfigScanner;
 
 // ReadConfig: reads one configuration into the rules, from the file `path`
@@ -16,7 +16,8 @@ struct ConfigScanner;
 // ShowMessage and returns false; what was stored before the error stays.
 // A die-to name that is no element fails the whole read (also from inside
 // an Include) and sets *dieToMissing when given: start-up then ends with
-// exit code 13, the Element Editor restores its backup.
+// exit code 13, the Element Editor restores its backup. Names, paths and
+// keywords over 255 characters are reported as errors, never cut.
 bool ReadConfig(GameState& g, const char* path, const char* text = nullptr,
                 bool* dieToMissing = nullptr);
 
@@ -34,6 +35,8 @@ int FindEvent(const GameState& g, const char* name);
 // table is full. Without `kind` the kind word is read from `scanner`,
 // without `source` the source word; a HEX spec always reads its colour
 // from `scanner`. The Element Editor passes kind and source and no scanner.
+// A Text or File source over 255 characters makes no picture; a HEX source
+// keeps its first 256 characters (missing digits draw nothing).
 int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source);
 
 // WriteConfig: writes the editable rules (groups, elements, interactions)

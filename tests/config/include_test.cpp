@@ -181,3 +181,17 @@ TEST_F(ConfigFiles, StartUpEndsWithOneOrThirteen) {
         FreeGame(g);
     }
 }
+
+TEST_F(ConfigFiles, AChainOfIncludesStopsAtTheFileLimit) {
+    // Each file includes the next: 300 files deep, the 256th cannot be read
+    // and the 255 before it end normally.
+    for (int i = 0; i < 300; ++i)
+        dir.write("c" + std::to_string(i) + ".cfg",
+                  "Include " + dir.file("c" + std::to_string(i + 1) + ".cfg") + "\nSet speed " + std::to_string(i) + "\n");
+    dir.write("top.cfg", std::string("Include ") + dir.file("c0.cfg") + "\nElement None E 0 0 0 0 0 0 1 0 E 0 Text E\n");
+    ASSERT_TRUE(Read(dir.file("top.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"To many includes in Config"});
+    EXPECT_EQ(game->includeCount, 255);
+    EXPECT_EQ(game->speed, 0);  // every file went on after its Include, the outermost last
+    EXPECT_EQ(LastElement(*game), 0);
+}

@@ -125,6 +125,9 @@ std::string Repeat(const std::string& line, int times, bool numbered = false) {
     return text;
 }
 
+// `text` followed by blanks up to `length` characters.
+std::string Padded(const std::string& text, size_t length) { return text + std::string(length - text.size(), ' '); }
+
 struct ReadOutcome {
     bool ok;
     bool dieToMissing;
@@ -179,9 +182,9 @@ TEST_F(BadConfig, EachShowsItsMessageAndResult) {
          {"Error in Config File: \"bad.cfg\" line:\"4\".\n"}, false, false},
         {"HEX colour that is no integer", kBase + "Icon new HEX " + std::string(256, 'F') + " 1 x 3\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\n"}, false, false},
-        {"Interaction text over 999 characters", kBase + "Interaction F F F F 10 " + std::string(990, 'x') + "\n",
+        {"Interaction text over 999 characters", kBase + "Interaction" + Padded(" F F F F 10", 1000) + "\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\n"}, false, false},
-        {"Interaction text of 999 characters", kBase + "Interaction F F F F 10" + std::string(999 - 13, ' ') + "\n",
+        {"Interaction text of 999 characters", kBase + "Interaction" + Padded(" F F F F 10", 999) + "\n",
          {}, true, false},
         {"element names a group that is not defined", kBase + "Element Nope H 0 0 0 0 0 0 1 0 H 0 Text H\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\nGroup \"Nope\" doesn't exist."}, false, false},
@@ -241,6 +244,8 @@ TEST_F(BadConfig, EachShowsItsMessageAndResult) {
         {"Include of the text being read", kBase + "Include bad.cfg\n", {}, true, false},
         // Where the language leaves bad input open:
         {"word over 255 characters", kBase + "Group " + longWord + " 1 Text G\n",
+         {"Error in Config File: \"bad.cfg\" line:\"4\".\nA word is longer than 255 characters."}, false, false},
+        {"Text picture word over 255 characters", kBase + "Icon new Text " + longWord + "\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\nA word is longer than 255 characters."}, false, false},
         {"keyword over 255 characters", kBase + longWord + "\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\nA word is longer than 255 characters."}, false, false},
