@@ -15,8 +15,11 @@
 int WheelDownSize(int drawsize) { return static_cast<int>(drawsize * 0.95); }
 
 int WheelUpSize(int drawsize) {
-    int size = static_cast<int>(drawsize / 0.95) + 1;
-    return size > 1000 ? 1000 : size;
+    // Computed in floating point: a configuration may set any drawsize, and
+    // the cap must apply before the value is turned back into an int.
+    double grown = drawsize / 0.95;
+    if (grown >= 1000) return 1000;
+    return static_cast<int>(grown) + 1;
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
