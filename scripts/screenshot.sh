@@ -104,7 +104,7 @@ pour() {
 
 # A glass basin at the left, half full of water, with oil on it and a plant.
 tool 0
-size 5
+size 6
 choose 3 4   # Glass
 line 20 300 20 410
 line 20 410 170 410
@@ -117,17 +117,14 @@ choose 5 0   # Plant
 size 4
 pour 60 395 0.2
 
-# A wooden block on a stone shelf with a torch under it, at the right.
-size 5
-choose 3 1   # Stone
-line 250 330 350 330
+# A wooden block with a torch under it, at the right.
 size 3
 choose 3 3   # Wood
 drag 270 300 330 300 6
 drag 270 280 330 280 6
-size 5
+size 6
 choose 4 3   # Torch
-drag 280 345 320 345 4
+drag 285 322 315 322 6
 
 # A tap above the basin, and sand poured beside it.
 size 5
@@ -164,22 +161,34 @@ mkdir -p docs
 import -window "$WIN" "$WORK/shot.png"
 $CONVERT "$WORK/shot.png" -strip docs/screenshot.png
 
-# The layout: the same picture with its parts named.
+# The layout: the same picture with its parts framed and named in margins.
 FONT=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
-$CONVERT "$WORK/shot.png" -bordercolor black -border 0x0 \
+OX=110  # margin at the left and the right
+OY=10   # margin at the top and the bottom
+box() { echo "rectangle $((OX + $1)) $((OY + $2)) $((OX + $3)) $((OY + $4))"; }
+lead() { echo "line $((OX + $1)) $((OY + $2)) $((OX + $3)) $((OY + $4))"; }
+RIGHT_LABEL=$((OX + W + 79 + 8))
+$CONVERT "$WORK/shot.png" -bordercolor '#202020' -border ${OX}x${OY} \
   -fill none -stroke yellow -strokewidth 2 \
-  -draw "rectangle 42 2 $((W + 78)) 38" \
-  -draw "rectangle 2 38 38 $((H + 40))" \
-  -draw "rectangle $((W + 42)) 38 $((W + 78)) $((H + 40))" \
-  -draw "rectangle 42 $((H + 41)) 237 $((H + 77))" \
-  -draw "rectangle 244 $((H + 41)) $((W + 38)) $((H + 77))" \
-  -draw "rectangle 1 $((H + 80)) $((W + 77)) $((H + 93))" \
+  -draw "$(box 42 2 497 38)" \
+  -draw "$(box 2 38 38 $((H + 40)))" \
+  -draw "$(box $((W + 42)) 38 $((W + 78)) $((H + 40)))" \
+  -draw "$(box 42 $((H + 41)) 237 $((H + 77)))" \
+  -draw "$(box 244 $((H + 41)) $((W + 38)) $((H + 77)))" \
+  -draw "$(box 1 $((H + 80)) $((W + 77)) $((H + 93)))" \
+  -strokewidth 1 \
+  -draw "$(lead -20 20 42 20)" \
+  -draw "$(lead -20 200 2 200)" \
+  -draw "$(lead -20 $((H + 59)) 42 $((H + 59)))" \
+  -draw "$(lead -20 $((H + 87)) 1 $((H + 87)))" \
+  -draw "$(lead $((W + 78)) 200 $((W + 99)) 200)" \
+  -draw "$(lead $((W + 38)) $((H + 59)) $((W + 99)) $((H + 59)))" \
   -stroke none -fill yellow -font "$FONT" -pointsize 13 \
-  -annotate +60+62 "commands" \
-  -annotate +44+$((H / 2)) "groups" \
-  -annotate +$((W - 40))+$((H / 2)) "elements" \
-  -annotate +70+$((H + 36)) "tools" \
-  -annotate +300+$((H + 36)) "sizes" \
-  -annotate +200+$((H + 76)) "status line" \
+  -annotate +8+$((OY + 25)) "commands" \
+  -annotate +8+$((OY + 205)) "groups" \
+  -annotate +8+$((OY + H + 64)) "tools" \
+  -annotate +8+$((OY + H + 92)) "status line" \
+  -annotate +${RIGHT_LABEL}+$((OY + 205)) "elements" \
+  -annotate +${RIGHT_LABEL}+$((OY + H + 64)) "sizes" \
   -strip docs/layout.png
 echo "wrote docs/screenshot.png and docs/layout.png"
