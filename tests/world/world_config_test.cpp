@@ -181,3 +181,23 @@ TEST_F(World, WrittenConfigurationReadsBackTheSame) {
     EXPECT_EQ(game->speed, speed);
     EXPECT_EQ(game->drawsize, drawsize);
 }
+
+// The element buttons show their element's colour: a colour changed in
+// config.cfg needs scripts/make_pictures.py run again.
+TEST_F(World, ElementButtonsShowTheElementColour) {
+    LoadWorld();
+    for (int e = 0; e <= LastElement(*game); ++e) {
+        SCOPED_TRACE(game->elementName[e]);
+        int p = game->buttonPicture[256 + e];
+        ASSERT_GE(p, 0);
+        SDL_Surface* s = game->pictureSurface[p];
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->format->BitsPerPixel, 8);
+        Uint8 index = static_cast<Uint8*>(s->pixels)[2 * s->pitch + 2];
+        const SDL_Color& c = s->format->palette->colors[index];
+        const Colour& want = game->elementColour[e];
+        EXPECT_EQ(c.r, want.r);
+        EXPECT_EQ(c.g, want.g);
+        EXPECT_EQ(c.b, want.b);
+    }
+}
