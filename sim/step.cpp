@@ -68,8 +68,7 @@ struct Modulus {
 // one or two cache lines of rules.
 struct StepRule {
     int moveChance;          // fall chance and heaviness in flow; kImmobile never moves
-    int deathLimit;          // dies when the drawn seed is at most this: deathChance, or -1 for none
-    uint32_t deathDraw;      // all ones when there is a death draw (deathChance != 0), else 0
+    int deathChance;         // 0 = the visit skips the death draw
     ptrdiff_t down;          // offset of the down cell: +pitch or -pitch
     const int* displace;     // displaceChance[e]: chance to sink through each element
     Modulus spray;           // sprayDivisor
@@ -128,8 +127,7 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
         g.elementInert[e] = g.moveWeight[e] == kImmobile && g.deathChance[e] == 0 && !interacts;
         StepRule& r = t.rule[e];
         r.moveChance = g.moveChance[e];
-        r.deathLimit = g.deathChance[e] != 0 ? g.deathChance[e] : -1;
-        r.deathDraw = g.deathChance[e] != 0 ? ~0u : 0u;
+        r.deathChance = g.deathChance[e];
         r.down = g.downStep[e] * pitch;
         r.displace = g.displaceChance[e];
         r.spray.set(PositiveDivisor(g.sprayDivisor[e]));
@@ -188,9 +186,11 @@ void KeepFrame(const GameState& g, const Cells& c) {
 struct Row {
     uint32_t seed;    // the row's generator state
     int side;         // +1/-1: neighbour order of the interactions (rows: side * pitch)
-    bool rightOpen;   // the flow flags, carried along the row
-    bool leftOpen;
+    unsigned open;    // the flow flags, carried along the row: kRightOpen | kLeftOpen
 };
+
+// The flow flags, packed so that the row's state fits in few registers.
+enum : unsigned { kRightOpen = 1, kLeftOpen = 2, kBothOpen = 3 };
 
 struct Step {
     GameState& g;
@@ -245,45 +245,47 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     const int* heaviness = gTables.heaviness;
     auto lighter = [&](const uint8_t* cell) { return heaviness[*cell] < heavy; };
 
+    unsigned open = row.open;
     int k = 1;
     for (;; ++k) {
         // Right side at distance k.
         if (!lighter(p + k)) {
-            row.rightOpen = false;
+            open &= ~kRightOpen;
         } else if (!lighter(q + k)) {
             // no hole to the right yet
         } else if (!lighter(q - k)) {
-            row.leftOpen = false;
+            open &= ~kLeftOpen;
             break;
         } else if (!par) {
-            row.leftOpen = false;
+            open &= ~kLeftOpen;
             break;
         } else {
-            row.rightOpen = false;
+            open &= ~kRightOpen;
         }
         // Left side at distance k.
         if (!lighter(p - k)) {
-            row.leftOpen = false;
+            open &= ~kLeftOpen;
         } else if (!lighter(q - k)) {
             // no hole to the left yet
         } else if (!lighter(q + k)) {
-            row.rightOpen = false;
+            open &= ~kRightOpen;
             break;
         } else if (!par) {
-            row.leftOpen = false;
+            open &= ~kLeftOpen;
             break;
         } else {
-            row.rightOpen = false;
+            open &= ~kRightOpen;
         }
-        if (!(row.leftOpen && row.rightOpen)) break;
+        if (open != kBothOpen) break;
     }
 
     const int step = k < 2 ? k : 2;
-    if (!row.rightOpen && !row.leftOpen) {
-        row.rightOpen = row.leftOpen = true;
+    if (open == 0) {
+        row.open = kBothOpen;
         return false;
     }
-    SwapCells(s, p, row.rightOpen ? p + step : p - step, e);
+    row.open = open;
+    SwapCells(s, p, (open & kRightOpen) ? p + step : p - step, e);
     return true;
 }
 
@@ -303,13 +305,15 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     // less than guessing which element the cell holds.
     if (TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch)) return kWroteRow;
 
-    // The death draw, taken or not without a guess which: in a mix of
-    // elements whether one dies at all is as random as the cells.
-    const uint32_t drawn = (row.seed * 3723u + 6u) & 32767u;
-    row.seed ^= (row.seed ^ drawn) & r.deathDraw;
-    if (static_cast<int>(row.seed) <= r.deathLimit) {
-        *p = r.dieTo;  // not marked present: presence is only conservative
-        return kWroteCell;
+    // A branch, though in a random mix of dying and lasting elements it is
+    // often guessed wrong: taking the draw without one would put it on the
+    // seed's path through every visit of the row.
+    if (r.deathChance != 0) {
+        row.seed = (row.seed * 3723u + 6u) & 32767u;
+        if (static_cast<int>(row.seed) <= r.deathChance) {
+            *p = r.dieTo;  // not marked present: presence is only conservative
+            return kWroteCell;
+        }
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
@@ -555,7 +559,7 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
                 settled &= ~run;
                 if (r.surrounded == kBlocked) {
                     if (r.flow.divisor > 1 && (length > 1 || r.flow.of(row.seed) != 0))
-                        row.rightOpen = row.leftOpen = true;
+                        row.open = kBothOpen;
                     row.seed += static_cast<uint32_t>(length);
                 }
                 continue;
@@ -589,7 +593,7 @@ SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
         uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
         // One draw per row: the seed, and from its parity the orientation.
         const int draw = NextRandom();
-        Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, true, true};
+        Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, kBothOpen};
         if (g.scanFromRight)
             ScanRow<-1, Cells64>(s, row, cells + c.width - 1, c.width);
         else
