@@ -12,6 +12,10 @@
 # candidate status lines with the same font and compares them pixel for
 # pixel. Prints every reading and their median.
 #
+# For comparison it first runs the bare step on the same saved game in the
+# benchmark (BM_Scene/dense, by the wall clock and by the thread's time)
+# and prints the game's median as a share of it.
+#
 # The button places assume the shipped world's 34-pixel command pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +45,15 @@ if [ -z "$INSIDE" ]; then
     echo "perf_game: build the game and the benchmarks first (scripts/setup.sh $BUILD)" >&2
     exit 1
   }
+  echo "The bare step on $(basename "$SCENE") (moraplex_bench):"
+  scenes="$(dirname "$SCENE")"
+  bench=$("$BUILD/moraplex_bench" --world="$WORLD" --scenes="$scenes" \
+    --benchmark_filter="BM_Scene/$(basename "$SCENE" .png)\$" --benchmark_min_time=3 --benchmark_format=csv 2>/dev/null)
+  counter() { echo "$bench" | python3 -c "import csv,sys; print(round(float(next(csv.DictReader(sys.stdin))['$1']), 1))" 2>/dev/null || echo "?"; }
+  bench_cpu=$(counter steps_per_s)
+  bench_wall=$(counter steps_per_s_wall)
+  echo "  $bench_cpu steps per second by the thread's time, $bench_wall by the wall clock"
+  echo "  (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
   # A screen of its own, big enough for a 1999 x 1999 window.
   fifo="$(mktemp -u /tmp/moraplex-perf-xvfb-XXXXXX)"
   mkfifo "$fifo"
@@ -55,8 +68,8 @@ if [ -z "$INSIDE" ]; then
     exit 1
   fi
   status=0
-  DISPLAY=":$display" GSETTINGS_BACKEND=memory "$0" --inside-xvfb --world "$WORLD" --scene "$SCENE" \
-    --seconds "$SETTLE" --readings "$READINGS" "$BUILD" || status=$?
+  DISPLAY=":$display" GSETTINGS_BACKEND=memory BENCH_CPU="$bench_cpu" "$0" --inside-xvfb --world "$WORLD" \
+    --scene "$SCENE" --seconds "$SETTLE" --readings "$READINGS" "$BUILD" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   exit $status
@@ -149,3 +162,7 @@ done
 sorted=$(printf '%s\n' "${readings[@]}" | sort -n)
 median=$(echo "$sorted" | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}')
 echo "median: $median steps per second in the game window ($size)"
+if [ -n "${BENCH_CPU:-}" ] && [ "$BENCH_CPU" != "?" ]; then
+  echo "the game reaches $(python3 -c "print(round(100 * $median / $BENCH_CPU))") % of the bare step ($BENCH_CPU steps per second)"
+fi
+echo "(load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
