@@ -322,7 +322,7 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     if (n == 0) {
         // Spray: a particle follows one of its own kind that has just fallen
         // away beneath it, whatever its weight, so streams stay together.
-        if (q[r.down] == e && r.spray.of(row.seed) != 0) {
+        if (r.spray.of(row.seed) != 0 && q[r.down] == e) {
             SwapCells(s, p, q, e);
             return kWroteCell;
         }
@@ -439,22 +439,26 @@ struct NarrowCells {
 };
 
 // 32 cells per compare. Only ever inlined into the AVX2 build of the scan,
-// which runs only where the processor has AVX2.
+// which runs only where the processor has AVX2 and the bit instructions
+// that came with it (the scan's first and last set bits, one instruction
+// each).
+#define SIM_WIDE_TARGET "avx2,bmi,bmi2,popcnt,lzcnt"
+#define SIM_WIDE __attribute__((target(SIM_WIDE_TARGET)))
 struct WideCells {
-    static inline __attribute__((target("avx2"))) __m256i Load(const uint8_t* at) {
+    static inline SIM_WIDE __m256i Load(const uint8_t* at) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     }
-    static inline __attribute__((target("avx2"))) uint64_t Bits(__m256i v, int i) {
+    static inline SIM_WIDE uint64_t Bits(__m256i v, int i) {
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v))) << (32 * i);
     }
-    static inline __attribute__((target("avx2"))) uint64_t NonEmpty(const uint8_t* at) {
+    static inline SIM_WIDE uint64_t NonEmpty(const uint8_t* at) {
         const __m256i zero = _mm256_setzero_si256();
         return ~(Bits(_mm256_cmpeq_epi8(Load(at), zero), 0) | Bits(_mm256_cmpeq_epi8(Load(at + 32), zero), 1));
     }
     // elementInert looked up 32 cells at a time: the low four bits of a
     // cell pick a byte of the table its top bit chooses, the next three
     // bits a bit of that byte.
-    static inline __attribute__((target("avx2"))) uint64_t Visitable(const uint8_t* at) {
+    static inline SIM_WIDE uint64_t Visitable(const uint8_t* at) {
         const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[0]));
         const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[1]));
         const __m256i powers = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
@@ -472,7 +476,7 @@ struct WideCells {
         }
         return visitable;
     }
-    static inline __attribute__((target("avx2"))) uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
+    static inline SIM_WIDE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
         for (int i = 0; i < 2; ++i) {
             const uint8_t* c = at + 32 * i;
@@ -609,13 +613,14 @@ void ScanRowsNarrow(GameState& g, const Cells& c) { ScanRows<NarrowCells>(g, c);
 #if SIM_X86
 // The whole scan built for AVX2: `flatten` inlines the visit and the wide
 // compares into this one function, the only place they may be.
-__attribute__((target("avx2"), flatten)) void ScanRowsWide(GameState& g, const Cells& c) {
+__attribute__((target(SIM_WIDE_TARGET), flatten)) void ScanRowsWide(GameState& g, const Cells& c) {
     ScanRows<WideCells>(g, c);
 }
 
 bool ProcessorHasWideScan() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
 }
 #else
 void ScanRowsWide(GameState& g, const Cells& c) { ScanRowsNarrow(g, c); }
