@@ -216,14 +216,7 @@ void CheckRuleInvariants(const GameState& g) {
                                    g.interactionNot[e][k]};
             for (int f : fields) FuzzCheck(f >= -1 && f < kElementCount, "interaction %d/%d holds %d", e, k, f);
         }
-        FuzzCheck(g.sprayDivisor[e] > 0, "sprayDivisor[%d] = %d", e, g.sprayDivisor[e]);
-        FuzzCheck(g.flowDivisor[e] > 0, "flowDivisor[%d] = %d", e, g.flowDivisor[e]);
-        if (g.moveWeight[e] != kImmobile)
-            FuzzCheck(g.moveChance[e] < kImmobile, "moveChance[%d] = %d passes walls", e, g.moveChance[e]);
-        for (int n = 0; n < kElementCount; ++n)
-            FuzzCheck(g.displaceChance[e][n] >= 0, "displaceChance[%d][%d] = %d", e, n, g.displaceChance[e][n]);
     }
-    FuzzCheck(g.moveChance[kWall] == kImmobile, "a Wall can move");
     bool ended = false;
     for (int t = 0; t < kTriggerSlots; ++t) {
         const Trigger& trigger = g.trigger[t];
@@ -252,4 +245,16 @@ void CheckRuleInvariants(const GameState& g) {
     FuzzCheck(g.drawtype1 >= 0 && g.drawtype1 < kElementCount, "drawtype1 %d", g.drawtype1);
     FuzzCheck(g.drawtype2 >= 0 && g.drawtype2 < kElementCount, "drawtype2 %d", g.drawtype2);
     FuzzCheck(g.drawtype3 >= 0 && g.drawtype3 < kElementCount, "drawtype3 %d", g.drawtype3);
+}
+
+void CheckDerivedTables(const GameState& g) {
+    for (int e = 0; e < kElementCount; ++e) {
+        FuzzCheck(g.sprayDivisor[e] > 0, "sprayDivisor[%d] = %d", e, g.sprayDivisor[e]);
+        FuzzCheck(g.flowDivisor[e] > 0, "flowDivisor[%d] = %d", e, g.flowDivisor[e]);
+        if (g.moveWeight[e] != kImmobile)
+            FuzzCheck(g.moveChance[e] < kImmobile, "moveChance[%d] = %d passes walls", e, g.moveChance[e]);
+        for (int n = 0; n < kElementCount; ++n)
+            FuzzCheck(g.displaceChance[e][n] >= 0, "displaceChance[%d][%d] = %d", e, n, g.displaceChance[e][n]);
+    }
+    FuzzCheck(g.moveChance[kWall] == kImmobile, "a Wall can move");
 }

@@ -56,3 +56,6 @@ std::string SafeFileName(const std::string& raw);
 // CheckRuleInvariants: every table index the rest of the game takes from
 // the rules is inside its table (what a configuration may leave behind).
 void CheckRuleInvariants(const GameState& g);
+// CheckDerivedTables: after BuildRuleTables, no divisor is 0 and nothing
+// mobile can pass a Wall.
+void CheckDerivedTables(const GameState& g);

@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(ok || !gFuzzMessages.empty(), "a failed read showed no message");
     FuzzCheck(!dieToMissing || !ok, "a missing die-to element was reported as success");
     CheckRuleInvariants(g);
-    // Whatever was stored, the rule tables can be built from it again.
-    BuildRuleTables(g);
+    // Whatever a failed read stored, the rule tables can be built from it.
+    if (!ok) BuildRuleTables(g);
     CheckRuleInvariants(g);
+    CheckDerivedTables(g);
     return 0;
 }

@@ -154,8 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FuzzCheck(pixels[i] == before[i], "screen byte (%d, %d) outside the %dx%d playfield changed from %d to %d",
                   column, row, width, height, before[i], pixels[i]);
     }
-    for (int e = 0; e < kElementCount; ++e)
-        if (g.moveWeight[e] != kImmobile)
-            FuzzCheck(g.moveChance[e] < kImmobile, "moveChance[%d] = %d passes walls", e, g.moveChance[e]);
+    CheckDerivedTables(g);
     return 0;
 }
