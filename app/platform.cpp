@@ -39,6 +39,10 @@ int (*gRandomSource)() = nullptr;
 
 // Buttons (mask bits) released by ReleaseMouseButtons and not pressed since.
 int gReleasedMask = 0;
+// Buttons whose press event is being handled. A click released before the
+// game looked at the mouse (a quick tap, a synthetic click) still counts as
+// held for its own press; the next reading of the mask consumes it.
+int gPressingMask = 0;
 
 }  // namespace
 
@@ -69,11 +73,13 @@ int MouseButtons(int* x, int* y) {
     int mask = gPlatform.mouseState(x, y);
     // A button that is really up no longer needs masking.
     gReleasedMask &= mask;
+    mask |= gPressingMask;
+    gPressingMask = 0;
     return mask & ~gReleasedMask;
 }
 
 void NoteButtonPressed(int sdlButton) {
-    if (sdlButton == 1) gReleasedMask &= ~1;
-    if (sdlButton == 2) gReleasedMask &= ~2;
-    if (sdlButton == 3) gReleasedMask &= ~4;
+    int bit = sdlButton == 1 ? 1 : sdlButton == 2 ? 2 : sdlButton == 3 ? 4 : 0;
+    gReleasedMask &= ~bit;
+    gPressingMask |= bit;
 }

@@ -77,7 +77,9 @@ void SetRandomSource(int (*source)());
 // press of them.
 void ReleaseMouseButtons(bool force);
 // MouseButtons: buttons held (1 left, 2 middle, 4 right), minus those
-// released by ReleaseMouseButtons and not pressed since; stores the pointer.
+// released by ReleaseMouseButtons and not pressed since, plus (for the first
+// reading after it) a button whose press was just noted, even if it is
+// already up again; stores the pointer.
 int MouseButtons(int* x, int* y);
 // Called by the event dispatch for every button press SDL reports.
 void NoteButtonPressed(int sdlButton);

@@ -1,6 +1,317 @@
-// Brushes (not written yet).
+// Brushes: PaintStroke turns one pointer sample into dabs, lines or
+// rectangles by the modifier keys, and PaintBrush stamps the current tool's
+// shape. Everything is written straight into the cells of the screen
+// surface; the next flip shows it.
+//
+// PaintStroke by modifier (L = strokeLast, A = strokeAnchor, P = this point):
+//
+//   Ctrl  Alt   result
+//   yes   yes   filled rectangle between L and P (edges with the brush,
+//               inside with size 1)
+//   yes   no    dabs from P back toward L, L itself not painted again
+//   no    yes   rectangle outline between L and P
+//   no    no    one dab at P; with Shift (or Num/Caps Lock) held on a drag,
+//               dabs joining A to P
+//
+// Shapes are clipped to the cells: their loops only visit rows and columns
+// that can reach the playfield, so even absurd sizes (a configuration can
+// set any drawsize) cost no more than the playfield itself.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "SDL.h"
+#include "app/app.h"
+#include "app/platform.h"
 #include "screen/screen.h"
 
-void PaintStroke(GameState&, int, int, int, bool) {}
-void PaintBrush(GameState&, int, int, int) {}
-void ResetStrokeState() {}
+namespace {
+
+// The stroke state lives for the whole run, outside the GameState.
+struct StrokeState {
+    bool started;  // set by the first point HandlePointer ever receives
+    int lastX, lastY;      // last point handled inside the playfield
+    int anchorX, anchorY;  // last point handled anywhere
+};
+StrokeState gStroke = {false, 0, 0, 0, 0};
+
+// Up to this size (beyond every default size button) the random brush
+// draws a value for every position of its square, cell or not, so the
+// shared random sequence advances the same way wherever the dab lands.
+// Larger squares draw only for their cells: off-screen positions would
+// multiply the cost of every dab of a line or rectangle for nothing.
+const int64_t kRandomExactSize = 64;
+
+const double kPi = 3.14159265358979323846;
+
+// The cells are the window positions 40..W+39 x 40..H+39.
+struct Bounds {
+    int64_t x0, x1, y0, y1;  // inclusive
+};
+
+Bounds CellBounds(const GameState& g) {
+    return Bounds{40, static_cast<int64_t>(g.playfieldWidth) + 39, 40,
+                  static_cast<int64_t>(g.playfieldHeight) + 39};
+}
+
+inline bool IsCell(const Bounds& b, int64_t x, int64_t y) {
+    return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
+}
+
+inline void SetCellAt(const Cells& c, int64_t x, int64_t y, uint8_t value) {
+    c.at(static_cast<int>(x) - kFrameOffset, static_cast<int>(y) - kFrameOffset) = value;
+}
+
+// PaintRun: paints the cells of row y from x0 to x1 (inclusive), clipped.
+void PaintRun(const Cells& c, const Bounds& b, int64_t x0, int64_t x1, int64_t y, uint8_t v) {
+    if (y < b.y0 || y > b.y1) return;
+    x0 = std::max(x0, b.x0);
+    x1 = std::min(x1, b.x1);
+    if (x0 > x1) return;
+    std::memset(&c.at(static_cast<int>(x0) - kFrameOffset, static_cast<int>(y) - kFrameOffset), v,
+                static_cast<size_t>(x1 - x0 + 1));
+}
+
+// IntSqrt: floor(sqrt(v)) for v >= 0, exact where doubles are not.
+int64_t IntSqrt(int64_t v) {
+    int64_t r = static_cast<int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r > 0 && r * r > v) --r;
+    while ((r + 1) * (r + 1) <= v) ++r;
+    return r;
+}
+
+void PaintDisc(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r, uint8_t v) {
+    int64_t dyFrom = std::max(-r, b.y0 - y), dyTo = std::min(r, b.y1 - y);
+    for (int64_t dy = dyFrom; dy <= dyTo; ++dy) {
+        int64_t half = IntSqrt(r * r - dy * dy);
+        PaintRun(c, b, x - half, x + half, y + dy, v);
+    }
+}
+
+// RingRanges: the runs of samples k (0..last) of a ring of radius r around
+// (x, y) that can land on a cell, at most three, in ascending order;
+// returns how many. Truncation moves a sample less than one pixel, so the
+// cells grown by one pixel on each side bound every sample that matters.
+int RingRanges(const Bounds& b, double x, double y, double r, int64_t last, int64_t from[3],
+               int64_t to[3]) {
+    double bx0 = b.x0 - 1.0, bx1 = b.x1 + 1.0, by0 = b.y0 - 1.0, by1 = b.y1 + 1.0;
+    double cornersX[4] = {bx0, bx1, bx0, bx1}, cornersY[4] = {by0, by0, by1, by1};
+    double far = 0;
+    for (int i = 0; i < 4; ++i) far = std::max(far, std::hypot(cornersX[i] - x, cornersY[i] - y));
+    double nearX = std::clamp(x, bx0, bx1), nearY = std::clamp(y, by0, by1);
+    double near = std::hypot(nearX - x, nearY - y);
+    if (r > far + 1 || r + 1 < near) return 0;  // the ring misses every cell
+    if (near == 0) {
+        // Centred on the playfield: the ring is no larger than the playfield,
+        // so every sample is cheap enough to visit.
+        from[0] = 0;
+        to[0] = last;
+        return 1;
+    }
+    // Sample k sits at angle k / r in direction (-sin, cos): angle 0 points
+    // down. Seen from outside, the box spans less than half a turn; find its
+    // angular interval around the direction of its centre.
+    auto angleOf = [&](double px, double py) { return std::atan2(-(px - x), py - y); };
+    double mid = angleOf((bx0 + bx1) / 2, (by0 + by1) / 2);
+    double lo = 0, hi = 0;
+    for (int i = 0; i < 4; ++i) {
+        double d = std::remainder(angleOf(cornersX[i], cornersY[i]) - mid, 2 * kPi);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    // The samples cover the angles 0 .. last / r, just short of a full turn:
+    // the interval may show up there shifted by a whole turn either way.
+    int n = 0;
+    for (int turn = -1; turn <= 1; ++turn) {
+        double k0 = (mid + lo + 2 * kPi * turn) * r - 2, k1 = (mid + hi + 2 * kPi * turn) * r + 2;
+        if (k1 < 0 || k0 > static_cast<double>(last)) continue;
+        int64_t f = k0 <= 0 ? 0 : static_cast<int64_t>(std::floor(k0));
+        int64_t t = k1 >= static_cast<double>(last) ? last : static_cast<int64_t>(std::ceil(k1));
+        if (n > 0 && f <= to[n - 1]) {
+            to[n - 1] = std::max(to[n - 1], t);  // overlapping runs of a tiny ring
+            continue;
+        }
+        from[n] = f;
+        to[n] = t;
+        ++n;
+    }
+    return n;
+}
+
+void PaintRing(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r, uint8_t v) {
+    if (r <= 0) return;  // size 0 has no circumference; negative sizes none either
+    // The constant 3.14, not pi: the ring takes floor(2 * r * 3.14) + 1
+    // samples and stops just short of a full turn.
+    int64_t last = static_cast<int64_t>(2.0 * static_cast<double>(r) * 3.14);
+    int64_t from[3], to[3];
+    double rr = static_cast<double>(r);
+    int runs = RingRanges(b, static_cast<double>(x), static_cast<double>(y), rr, last, from, to);
+    for (int run = 0; run < runs; ++run) {
+        for (int64_t k = from[run]; k <= to[run]; ++k) {
+            double a = static_cast<double>(k) / rr;
+            int64_t px = x - static_cast<int64_t>(std::trunc(rr * std::sin(a)));
+            int64_t py = y + static_cast<int64_t>(std::trunc(rr * std::cos(a)));
+            if (IsCell(b, px, py)) SetCellAt(c, px, py, v);
+        }
+    }
+}
+
+void PaintRandom(GameState& g, const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r,
+                 uint8_t v) {
+    int64_t x0 = x - r - 1, x1 = x + r + 1, y0 = y - r - 1, y1 = y + r + 1;
+    if (r > kRandomExactSize) {
+        x0 = std::max(x0, b.x0);
+        x1 = std::min(x1, b.x1);
+        y0 = std::max(y0, b.y0);
+        y1 = std::min(y1, b.y1);
+    }
+    int64_t threshold = static_cast<int64_t>(g.randomBrush) * g.randomBrush;
+    // Column by column, a value for every position in this order.
+    for (int64_t i = x0; i <= x1; ++i) {
+        for (int64_t j = y0; j <= y1; ++j) {
+            int value = NextRandom();
+            if (value < threshold && IsCell(b, i, j)) SetCellAt(c, i, j, v);
+        }
+    }
+}
+
+// Range: a, a +- 1, ... stepping toward b and stopping before it.
+template <typename F>
+void StepToward(int a, int b, F f) {
+    int step = a < b ? 1 : -1;
+    for (int i = a; i != b; i += step) f(i);
+}
+
+// RectangleEdges: the brush along the four edges between the last point and
+// (x, y), without the far corners' closing dabs.
+void RectangleEdges(GameState& g, int x, int y, int element) {
+    int lx = gStroke.lastX, ly = gStroke.lastY;
+    StepToward(lx, x, [&](int i) {
+        PaintBrush(g, i, y, element);
+        PaintBrush(g, i, ly, element);
+    });
+    StepToward(ly, y, [&](int j) {
+        PaintBrush(g, x, j, element);
+        PaintBrush(g, lx, j, element);
+    });
+}
+
+// DabLine: n dabs from (x, y) toward (tx, ty), i / n of the way each.
+void DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element) {
+    int64_t dx = static_cast<int64_t>(tx) - x, dy = static_cast<int64_t>(ty) - y;
+    for (int64_t i = 0; i < n; ++i)
+        PaintBrush(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element);
+}
+
+// FillRectangle: the inside of a Ctrl+Alt rectangle, a size-1 dab at every
+// point from (lx, ly) toward (x, y).
+void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
+    int size = g.drawsize;
+    g.drawsize = 1;
+    // A size-1 dab reaches at most two pixels from its point, so points
+    // further off the playfield change nothing and are skipped. The random
+    // tool draws its values for every point inside the window, as a
+    // pointer can reach them; beyond the window only cells could matter.
+    Bounds b = CellBounds(g);
+    int64_t x0 = b.x0 - 3, x1 = b.x1 + 3, y0 = b.y0 - 3, y1 = b.y1 + 3;
+    if (g.drawbrush == 4 && g.screen) {
+        x0 = -3;
+        y0 = -3;
+        x1 = static_cast<int64_t>(g.screen->w) + 2;
+        y1 = static_cast<int64_t>(g.screen->h) + 2;
+    }
+    // Clamping both ends keeps the direction and drops only far points;
+    // the end point itself is excluded by StepToward either way.
+    auto clip = [](int a, int64_t lo, int64_t hi) { return static_cast<int>(std::clamp<int64_t>(a, lo, hi)); };
+    int fromX = clip(lx, x0, x1), toX = clip(x, x0, x1);
+    int fromY = clip(ly, y0, y1), toY = clip(y, y0, y1);
+    StepToward(fromX, toX, [&](int i) {
+        StepToward(fromY, toY, [&](int j) { PaintBrush(g, i, j, element); });
+    });
+    g.drawsize = size;
+}
+
+int64_t Distance(int ax, int ay, int bx, int by) {
+    double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
+    return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
+}
+
+}  // namespace
+
+void PaintBrush(GameState& g, int x, int y, int element) {
+    Cells c = PlayfieldCells(g);
+    uint8_t v = static_cast<uint8_t>(element);
+    if (c.origin) {
+        Bounds b = CellBounds(g);
+        int64_t r = g.drawsize;
+        switch (g.drawbrush) {
+        case 0: PaintDisc(c, b, x, y, r, v); break;
+        case 1: PaintRing(c, b, x, y, r, v); break;
+        case 2: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
+        case 3: {
+            if (x < b.x0 || x > b.x1) break;
+            int64_t from = std::max(static_cast<int64_t>(y) - r - 1, b.y0);
+            int64_t to = std::min(static_cast<int64_t>(y) + r + 1, b.y1);
+            for (int64_t j = from; j <= to; ++j) SetCellAt(c, x, j, v);
+            break;
+        }
+        case 4: PaintRandom(g, c, b, x, y, r, v); break;
+        default: break;  // the text tool and unknown tools paint nothing
+        }
+    }
+    g.elementPresent[v] = 1;
+}
+
+void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
+    // Pointer positions are 16-bit; larger ones would only make lines and
+    // rectangles needlessly long.
+    x = std::clamp(x, -32768, 32767);
+    y = std::clamp(y, -32768, 32767);
+    int mods = gPlatform.modState();
+    bool ctrl = (mods & kModCtrl) != 0, alt = (mods & kModAlt) != 0;
+    int lx = gStroke.lastX, ly = gStroke.lastY;
+    if (ctrl && alt) {
+        RectangleEdges(g, x, y, element);
+        FillRectangle(g, lx, ly, x, y, element);
+    } else if (ctrl) {
+        DabLine(g, x, y, lx, ly, Distance(lx, ly, x, y), element);
+    } else if (alt) {
+        RectangleEdges(g, x, y, element);
+    } else {
+        // A press, the random tool, or no modifier at all start afresh; a
+        // drag with Shift (or a lock key) joins on to the previous sample.
+        if (pressed || g.drawbrush == 4 || mods == 0) SetStrokeAnchor(x, y);
+        int ax = gStroke.anchorX, ay = gStroke.anchorY;
+        DabLine(g, x, y, ax, ay, Distance(ax, ay, x, y) + 1, element);
+    }
+    SetStrokePoints(x, y);
+}
+
+void ResetStrokeState() { gStroke = StrokeState{false, 0, 0, 0, 0}; }
+
+void StartStroke(int x, int y) {
+    if (gStroke.started) return;
+    gStroke.started = true;
+    SetStrokePoints(x, y);
+}
+
+void SetStrokeAnchor(int x, int y) {
+    gStroke.anchorX = x;
+    gStroke.anchorY = y;
+}
+
+void SetStrokePoints(int x, int y) {
+    gStroke.lastX = gStroke.anchorX = x;
+    gStroke.lastY = gStroke.anchorY = y;
+}
+
+void StrokeLast(int* x, int* y) {
+    *x = gStroke.lastX;
+    *y = gStroke.lastY;
+}
+
+void StrokeAnchor(int* x, int* y) {
+    *x = gStroke.anchorX;
+    *y = gStroke.anchorY;
+}

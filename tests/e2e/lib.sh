@@ -1,7 +1,7 @@
 # Shared helpers of the window tests. Sourced by tests/e2e/*_test.sh, which
 # are called as: SCRIPT GAME-BINARY SOURCE-DIR (inside with-xvfb.sh).
 set -u
-GAME="$1"
+GAME="$(realpath "$1")"
 SRC="$2"
 BUILD="$(dirname "$GAME")"
 WORK="$(mktemp -d /tmp/moraplex-e2e-XXXXXX)"
