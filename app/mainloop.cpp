@@ -6,6 +6,8 @@
 // sleeps (1 ms) when it is ahead and the speed is below one step per tick of
 // the clock; faster speeds spin. The accumulator is capped at one tick's
 // worth of steps, so a stall is never made up.
+#include <climits>
+
 #include "SDL.h"
 #include "app/app.h"
 #include "app/platform.h"
@@ -15,8 +17,12 @@
 int WheelDownSize(int drawsize) { return static_cast<int>(drawsize * 0.95); }
 
 int WheelUpSize(int drawsize) {
-    int size = static_cast<int>(drawsize / 0.95) + 1;
-    return size > 1000 ? 1000 : size;
+    // A configuration may set any drawsize: the quotient is bounded before it
+    // becomes an int again (beyond 1000 the answer is 1000 anyway).
+    double size = drawsize / 0.95;
+    if (size >= 1000) return 1000;
+    if (size <= INT_MIN) return INT_MIN + 1;
+    return static_cast<int>(size) + 1;
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -137,11 +137,19 @@ void FuzzInit() {
     gPlatform.showMessage = RecordMessage;
     gGame = NewGameState();
     if (!gGame) std::exit(1);
+    gGame->textFont = gTextFont;
 }
 
 GameState& FreshGame() {
     GameState& g = *gGame;
     ResetRules(g);  // frees the pictures of the previous input
+    // SetDrawSize closes the text font and opens another: the shared one is
+    // then gone, so the game's current one is closed and the shared one
+    // opened again.
+    if (g.textFont != gTextFont) {
+        if (g.textFont) TTF_CloseFont(g.textFont);
+        gTextFont = TTF_OpenFont(MORAPLEX_SOURCE_DIR "/world/font.ttf", 18);
+    }
     std::memset(&g, 0, sizeof g);
     g.smallFont = gSmallFont;
     SetStartupValues(g);
