@@ -139,7 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gScripted.file = in.PickValueInArray(kFiles);
         SDL_Event event{};
         const char* what = "";
-        switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+        // Resizes are rare and mostly small: each one reopens the window,
+        // which costs more than everything else together.
+        int kind = in.ConsumeIntegralInRange<int>(0, 11);
+        if (kind == 3 && in.ConsumeBool()) kind = 4;
+        if (kind > 5) kind = kind % 3;
+        switch (kind) {
             case 0: {  // a press, where buttons and the playfield are
                 event.type = SDL_MOUSEBUTTONDOWN;
                 event.button.button = static_cast<Uint8>(in.ConsumeIntegralInRange<int>(1, 5));
@@ -172,8 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 3:
                 event.type = SDL_VIDEORESIZE;
-                event.resize.w = in.ConsumeIntegralInRange<int>(-10, 2100);
-                event.resize.h = in.ConsumeIntegralInRange<int>(-10, 2100);
+                event.resize.w = in.ConsumeIntegralInRange<int>(-10, in.ConsumeBool() ? 2100 : 560);
+                event.resize.h = in.ConsumeIntegralInRange<int>(-10, in.ConsumeBool() ? 2100 : 560);
                 DispatchEvent(g, loop, event);
                 what = "a resize";
                 break;
