@@ -17,12 +17,12 @@
 int WheelDownSize(int drawsize) { return static_cast<int>(drawsize * 0.95); }
 
 int WheelUpSize(int drawsize) {
-    // A configuration may set any drawsize: the quotient is bounded before it
-    // becomes an int again (beyond 1000 the answer is 1000 anyway).
-    double size = drawsize / 0.95;
-    if (size >= 1000) return 1000;
-    if (size <= INT_MIN) return INT_MIN + 1;
-    return static_cast<int>(size) + 1;
+    // Computed in floating point: a configuration may set any drawsize, and
+    // the cap must apply before the value is turned back into an int.
+    double grown = drawsize / 0.95;
+    if (grown >= 1000) return 1000;
+    if (grown <= INT_MIN) return INT_MIN + 1;  // far below 0 it must still fit an int
+    return static_cast<int>(grown) + 1;
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }

@@ -126,6 +126,7 @@ TEST_F(MainLoopTest, StepsAtSpeedAndCountsPerSecond) {
 TEST(MainLoopRules, WheelSizes) {
     struct Case { int size, down, up; } cases[] = {
         {18, 17, 19}, {1000, 950, 1000}, {1, 0, 2}, {0, 0, 1}, {999, 949, 1000},
+        {949, 901, 999}, {2100000000, 1995000000, 1000}, {-10, -9, -9},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.size);
