@@ -7,11 +7,13 @@
 // the cells.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "SDL.h"
 #include "app/app.h"
 #include "fuzz/fuzz_support.h"
 #include "savegame/savegame.h"
+#include "sim/sim.h"
 
 namespace {
 
@@ -24,6 +26,13 @@ void GivePalette(GameState& g) {
         std::snprintf(g.elementName[e], kNameSize, "e%d", e);
     }
     LastElement(g) = 5;
+}
+
+std::vector<uint8_t> PlayfieldBytes(const GameState& g) {
+    Cells c = PlayfieldCells(g);
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < c.height; ++y) bytes.insert(bytes.end(), &c.at(0, y), &c.at(0, y) + c.width);
+    return bytes;
 }
 
 void CheckGame(const GameState& g, const char* path, bool mapColours) {
@@ -58,11 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GivePalette(g);
     EnterScratch();
     if (!SetPlayfieldSize(g, 130, 130)) std::abort();
+    Cells c = PlayfieldCells(g);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) c.at(x, y) = static_cast<uint8_t>((x / 10 + y / 10) % 6);
+    UpdatePresence(g);
     const char* const paths[2] = {"game.png", "game.bmp"};
     for (const char* path : paths) {
         for (bool mapColours : {false, true}) {
+            std::vector<uint8_t> before = PlayfieldBytes(g);
+            int width = g.playfieldWidth, height = g.playfieldHeight;
+            size_t messages = gFuzzMessages.size();
             LoadGame(g, path, mapColours);
             CheckGame(g, path, mapColours);
+            // A file that cannot be read is reported, and the game it would
+            // have replaced is kept whole.
+            if (gFuzzMessages.size() != messages) {
+                FuzzCheck(g.playfieldWidth == width && g.playfieldHeight == height && PlayfieldBytes(g) == before,
+                          "a failed load of %s (map %d) changed the playfield", path, mapColours);
+            }
         }
     }
     LeaveScratch();
