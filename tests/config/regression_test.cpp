@@ -1,0 +1,61 @@
+// Faults found by fuzzing the configuration reader, kept as tests.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "config/config.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+const char* const kOneElement = "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
+
+// Reads `config` in a child process that is killed after a few seconds, so a
+// read that never ends fails the test instead of hanging it. The child ends
+// with 0 when the read succeeded and the statement after the Include ran.
+void ReadInChild(const std::string& config) {
+    alarm(10);
+    GameState* g = MakeGame(nullptr);
+    bool ok = ReadConfig(*g, "main.cfg", config.c_str());
+    std::_Exit(ok && g->speed == 7 ? 0 : 1);
+}
+
+}  // namespace
+
+using ConfigRegression = GameTest;
+
+// "Include" of something that is no regular file: a device that never ends
+// (the read grew without bound until memory ran out), a named pipe nobody
+// writes (opening it waited forever), a folder. Each reads as a missing
+// file, and the including file goes on.
+TEST_F(ConfigRegression, IncludeOfAnythingButAFileReadsAsMissing) {
+    ScratchDir dir;
+    std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string targets[] = {"/dev/zero", "/dev/urandom", fifo, dir.path()};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        std::string config = std::string(kOneElement) + "Include " + target + "\nSet speed 7\n";
+        EXPECT_EXIT(ReadInChild(config), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A File picture that names a named pipe waited forever for a writer, with
+// the game's window not yet open; now it makes no picture, like a missing
+// file.
+TEST_F(ConfigRegression, FilePictureOfAPipeMakesNoPicture) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("img").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("img/pipe.bmp").c_str(), 0600), 0);
+    std::string config = std::string(kOneElement) + "Icon new File pipe.bmp\nSet speed 7\n";
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.path().c_str()) != 0) std::_Exit(2);
+            ReadInChild(config);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
