@@ -228,22 +228,44 @@ act() {
   elif [ "$r" -lt 85 ]; then                     # resize
     xdotool windowsize "$WIN" $(( 300 + $(rnd "$TARGET_WINDOW_W") )) $(( 300 + $(rnd "$TARGET_WINDOW_H") ))
     sleep 0.3
-  else                                           # the Element Editor
-    find_editor
-    if [ -n "$EDITOR" ] && visible "$EDITOR"; then
-      read -r ew eh <<<"$(geometry "$EDITOR" | tr x ' ')"
-      if [ "$(rnd 25)" = 0 ]; then "$XCLOSE" "$EDITOR" 2>/dev/null      # its close box hides it
-      elif [ "$(rnd 4)" = 0 ]; then                                       # drag a slider
-        x=$(rnd "$ew"); y=$(rnd "$eh")
-        xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" $(( x + 20 - $(rnd 40) )) "$y" mouseup 1
-      else
-        xdotool mousemove --window "$EDITOR" "$(rnd "$ew")" "$(rnd "$eh")" click 1
-      fi
-    else
-      x=$(command_x 3); [ "$x" -ge 0 ] && click_at "$x" 20 1
-    fi
+  else
+    act_editor
   fi
   ACTIONS=$(( ACTIONS + 1 ))
+}
+
+# A click or a slider drag somewhere in the Element Editor (its tabs,
+# buttons, sliders, choices), now and then its close box; the "config"
+# command when it is not open.
+act_editor() {
+  local x y ew eh
+  find_editor
+  if [ -n "$EDITOR" ] && visible "$EDITOR"; then
+    read -r ew eh <<<"$(geometry "$EDITOR" | tr x ' ')"
+    if [ "$(rnd 25)" = 0 ]; then "$XCLOSE" "$EDITOR" 2>/dev/null
+    elif [ "$(rnd 4)" = 0 ]; then
+      x=$(rnd "$ew"); y=$(rnd "$eh")
+      xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" $(( x + 20 - $(rnd 40) )) "$y" mouseup 1
+    else
+      xdotool mousemove --window "$EDITOR" "$(rnd "$ew")" "$(rnd "$eh")" click 1
+    fi
+  else
+    x=$(command_x 3); [ "$x" -ge 0 ] && click_at "$x" 20 1
+  fi
+}
+
+# Before the memory baseline: everything that loads code or data once
+# (the editor, the file choosers, the prompts) is used at least once, so
+# what grows afterwards is what the game keeps, not what the toolkit
+# caches.
+warm_up() {
+  local k x i
+  for k in 3 1 2 1 2; do
+    x=$(command_x "$k"); [ "$x" -ge 0 ] && click_at "$x" 20 1
+    sleep 1; handle_dialogs
+  done
+  for i in $(seq 1 12); do act_editor; sleep 0.2; handle_dialogs; done
+  ACTIONS=$(( ACTIONS + 17 ))
 }
 
 # --- One soak at one size.
@@ -271,6 +293,7 @@ soak_one() {
   wait_geometry "${TARGET_WINDOW_W}x${TARGET_WINDOW_H}" 20 || { log "could not size the window to $size"; return 1; }
   rss_start=$(rss_kb)
   start=$(date +%s)
+  warm_up
   next_probe=$(( start + 20 ))
   status=0
   while :; do
