@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # soak.sh [--minutes M | --seconds S] [--size WxH]... [--seed N] [--game BIN]
-#         [--world DIR] [--report FILE]
+#         [--world DIR] [--report FILE] [--no-memory-check]
 #
 # Plays the real game under a private Xvfb for a while with random clicks,
 # drags, keys and wheel turns over the playfield and the menu, saving and
@@ -12,9 +12,10 @@
 # It passes when, at each size, the game is still running and answering at
 # the end (it follows a resize request and ends with exit code 0 when its
 # window is closed) and its resident memory grew less than 10 % after the
-# first minute (a third of the run when it is shorter than three minutes).
-# Prints one summary line per size: duration, actions, VmRSS at start, after
-# the first minute and at the end.
+# first minute (a third of the run when it is shorter than three minutes);
+# --no-memory-check leaves the memory out (a sanitizer build holds freed
+# memory back on purpose). Prints one summary line per size: duration,
+# actions, VmRSS at start, after the first minute and at the end.
 #   scripts/soak.sh                          # the full 10-minute soak
 #   scripts/soak.sh --seconds 40             # a short one
 set -uo pipefail
@@ -27,6 +28,7 @@ SEED=$$
 GAME="$ROOT/build/moraplex"
 WORLD="$ROOT/world"
 REPORT=""
+MEMORY_CHECK=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) DURATION=$(( $2 * 60 )); shift 2 ;;
@@ -36,7 +38,8 @@ while [ $# -gt 0 ]; do
     --game) GAME="$2"; shift 2 ;;
     --world) WORLD="$2"; shift 2 ;;
     --report) REPORT="$2"; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    --no-memory-check) MEMORY_CHECK=0; shift ;;
+    -h|--help) awk 'NR > 1 && /^#/ {sub(/^# ?/, ""); print; next} NR > 1 {exit}' "$0"; exit 0 ;;
     *) echo "soak: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -329,7 +332,7 @@ soak_one() {
     [ "$code" = 0 ] || { log "closing the window ended the game with $code"; status=1; }
   fi
   growth=$(awk -v a="$rss_base" -v b="$rss_end" 'BEGIN { if (a > 0) printf "%.1f", (b - a) * 100 / a; else print "?" }')
-  if [ "$status" = 0 ] && ! awk -v g="$growth" 'BEGIN { exit !(g + 0 < 10) }'; then
+  if [ "$status" = 0 ] && [ "$MEMORY_CHECK" = 1 ] && ! awk -v g="$growth" 'BEGIN { exit !(g + 0 < 10) }'; then
     log "resident memory grew $growth % after the first $BASELINE_AT s"
     status=1
   fi

@@ -5,4 +5,7 @@
 # memory must not keep growing. scripts/soak.sh is the full 10-minute run.
 GAME="$1"
 SRC="$2"
-exec "$SRC/scripts/soak.sh" --seconds 40 --game "$GAME" --world "$SRC/world" --seed 1
+OPTIONS=()
+# A sanitizer build holds freed memory back on purpose: only liveness counts.
+grep -q __asan_init "$GAME" && OPTIONS+=(--no-memory-check)
+exec "$SRC/scripts/soak.sh" --seconds 40 --game "$GAME" --world "$SRC/world" --seed 1 "${OPTIONS[@]}"
