@@ -1,7 +1,192 @@
-// The configuration writer (not written yet).
+// The configuration writer: the rules the Element Editor can change
+// (groups, elements, interactions) written back in the language the reader
+// reads, so that a saved configuration, the clipboard text and the backup
+// a load keeps all read back into the same rules.
+//
+// Every line must read back: wherever the state holds something the
+// language cannot say (a button without picture, a picture whose source is
+// not one word, a name that is empty), the writer puts the nearest thing
+// that reads back instead of an empty word, which would shift every later
+// operand of the line.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "config/config.h"
 
-bool WriteConfig(const GameState&, const char*, std::string* text, std::string*) {
-    if (text) *text = "Include menuitems\nInclude settings\n";
+namespace {
+
+// A word the reader can read back as one operand: not empty, no white space.
+bool IsOneWord(const char* text) {
+    if (!text || !text[0]) return false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\v' || *c == '\f' || *c == '\r')
+            return false;
+    }
     return true;
+}
+
+// Name of element `id`, or "" when there is no such element.
+const char* ElementNameOf(const GameState& g, int id) {
+    if (id < 0 || id >= kElementCount) return "";
+    return g.elementName[id];
+}
+
+// An interaction partner: the element's name, "All" for -1. A value that
+// names no element cannot come from the reader or the editor; "All" keeps
+// the line readable.
+std::string PartnerWord(const GameState& g, int id) {
+    const char* name = ElementNameOf(g, id);
+    return IsOneWord(name) ? name : "All";
+}
+
+// The picture spec of picture `p` for a button whose owner is called
+// `name`. A button without a picture (-1, or a number no picture was made
+// under) gets a Text picture of the name.
+std::string PictureSpec(const GameState& g, int p, const char* name) {
+    std::string fallback = std::string("Text ") + name;
+    if (p < 0 || p >= g.pictureCount || p >= kPictureTable) return fallback;
+    const PictureSource& source = g.pictureSource[p];
+    // The source is kept NUL-terminated by the picture reader; bound it all
+    // the same, the table has a fixed size.
+    if (!memchr(source.text, 0, sizeof(source.text))) return fallback;
+    if (!IsOneWord(source.text)) return fallback;
+    switch (g.pictureKind[p]) {
+    case kPictureFile: return std::string("File ") + source.text;
+    case kPictureText: return std::string("Text ") + source.text;
+    case kPictureHex:
+        return std::string("HEX ") + source.text + " " + std::to_string(source.red) + " " +
+               std::to_string(source.green) + " " + std::to_string(source.blue);
+    default: return fallback;
+    }
+}
+
+void AppendGroups(const GameState& g, std::string& out) {
+    for (int i = 0; i < 256 && g.groupName[i][0]; ++i) {
+        out += "Group ";
+        out += g.groupName[i];
+        out += " " + std::to_string(g.groupMenuOrder[i]) + " ";
+        out += PictureSpec(g, g.buttonPicture[i], g.groupName[i]);
+        out += "\n";
+    }
+}
+
+void AppendElements(const GameState& g, std::string& out) {
+    for (int e = 0; e < kElementCount && g.elementName[e][0]; ++e) {
+        int group = g.elementGroup[e];
+        const char* groupWord = "None";
+        if (group != kNoGroup && IsOneWord(g.groupName[group])) groupWord = g.groupName[group];
+        // A die-to element without a name cannot come from the reader; the
+        // reset value of the field, element 0, is the nearest that reads.
+        const char* dieTo = ElementNameOf(g, g.elementDieTo[e]);
+        if (!IsOneWord(dieTo)) dieTo = g.elementName[0];
+        const Colour& c = g.elementColour[e];
+        out += "Element ";
+        out += groupWord;
+        out += " ";
+        out += g.elementName[e];
+        for (int value : {int(c.r), int(c.g), int(c.b), g.elementWeight[e], g.elementSpray[e],
+                          g.elementSlide[e], g.elementViscosity[e], g.elementDeathRate[e]}) {
+            out += " " + std::to_string(value);
+        }
+        out += " ";
+        out += dieTo;
+        out += " " + std::to_string(g.elementMenuOrder[e]) + " ";
+        out += PictureSpec(g, g.buttonPicture[256 + e], g.elementName[e]);
+        out += "\n";
+    }
+}
+
+void AppendInteractions(const GameState& g, std::string& out) {
+    // Element 0 is skipped: the reader refuses interactions of the empty
+    // element, so writing one would make the whole text unreadable.
+    for (int e = 1; e < kElementCount && g.elementName[e][0]; ++e) {
+        for (int k = 0; k < kMaxInteractions && g.interactionRate[e][k] != 0; ++k) {
+            out += "Interaction ";
+            out += g.elementName[e];
+            bool all = g.interactionWith[e][k] == -1;
+            out += " " + (all ? std::string("All") : PartnerWord(g, g.interactionWith[e][k]));
+            out += " " + PartnerWord(g, g.interactionInto[e][k]);
+            out += " " + PartnerWord(g, g.interactionAnd[e][k]);
+            out += " " + std::to_string(g.interactionRate[e][k]);
+            if (all) out += " " + PartnerWord(g, g.interactionNot[e][k]);
+            out += "\n";
+        }
+    }
+}
+
+// The mode a new file gets: what the process's umask allows of rw-rw-rw-.
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// Writes `text` to a temporary file beside `path` and renames it into
+// place, so the old file stays whole until the new one is complete.
+bool WriteFileAtomically(const char* path, const std::string& text, std::string* error) {
+    std::string pattern = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(&pattern[0]);
+    if (fd < 0) {
+        if (error) *error = Reason("cannot create a file beside it");
+        return false;
+    }
+    struct stat old;
+    mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+    fchmod(fd, mode);
+
+    const char* data = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (error) *error = Reason("cannot write");
+            ok = false;
+            break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (ok && fsync(fd) != 0) {
+        if (error) *error = Reason("cannot write");
+        ok = false;
+    }
+    if (close(fd) != 0 && ok) {
+        if (error) *error = Reason("cannot write");
+        ok = false;
+    }
+    if (ok && rename(pattern.c_str(), path) != 0) {
+        if (error) *error = Reason("cannot replace it");
+        ok = false;
+    }
+    if (!ok) unlink(pattern.c_str());
+    return ok;
+}
+
+}  // namespace
+
+bool WriteConfig(const GameState& g, const char* path, std::string* text, std::string* error) {
+    std::string out = "Include menuitems\nInclude settings\n";
+    AppendGroups(g, out);
+    AppendElements(g, out);
+    AppendInteractions(g, out);
+    if (text) *text = out;
+    if (!path) return true;
+    if (!path[0]) {
+        if (error) *error = "no file name";
+        return false;
+    }
+    // A link stays a link: the file it points to is the one replaced.
+    char* real = realpath(path, nullptr);
+    bool ok = WriteFileAtomically(real ? real : path, out, error);
+    std::free(real);
+    return ok;
 }

@@ -1,5 +1,0 @@
-// The Element Editor (not written yet).
-#include "editor/editor.h"
-
-void OpenEditor(GameState&) {}
-void EditorSpeedChanged(GameState&) {}
