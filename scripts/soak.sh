@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # soak.sh [--minutes M | --seconds S] [--size WxH]... [--seed N] [--game BIN]
-#         [--world DIR] [--report FILE] [--no-memory-check]
+#         [--world DIR] [--report FILE] [--no-memory-check] [--verbose]
 #
 # Plays the real game under a private Xvfb for a while with random clicks,
 # drags, keys and wheel turns over the playfield and the menu, saving and
@@ -29,6 +29,7 @@ GAME="$ROOT/build/moraplex"
 WORLD="$ROOT/world"
 REPORT=""
 MEMORY_CHECK=1
+VERBOSE=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --minutes) DURATION=$(( $2 * 60 )); shift 2 ;;
@@ -39,6 +40,7 @@ while [ $# -gt 0 ]; do
     --world) WORLD="$2"; shift 2 ;;
     --report) REPORT="$2"; shift 2 ;;
     --no-memory-check) MEMORY_CHECK=0; shift ;;
+    --verbose) VERBOSE=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ {sub(/^# ?/, ""); print; next} NR > 1 {exit}' "$0"; exit 0 ;;
     *) echo "soak: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -74,6 +76,20 @@ log() { echo "soak: $*" >&2; }
 rnd() { echo $(( RANDOM % $1 )); }         # 0 .. N-1
 pick() { local a=("$@"); echo "${a[RANDOM % ${#a[@]}]}"; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$GAME_PID/status" 2>/dev/null || echo 0; }
+# settled_rss: VmRSS once the game has finished reopening its window (right
+# after a resize the new surfaces are not yet all touched): the first value
+# read twice in a row half a second apart, within ten seconds.
+settled_rss() {
+  local last now i
+  last=$(rss_kb)
+  for i in $(seq 1 20); do
+    sleep 0.5
+    now=$(rss_kb)
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  echo "$now"
+}
 geometry() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 visible() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 
@@ -110,6 +126,7 @@ find_editor() {
   if [ -n "$EDITOR" ]; then
     local w=${TARGET_W:-420}
     xdotool windowmove "$EDITOR" $(( w + 79 + 20 )) 0 2>/dev/null
+    [ "$VERBOSE" = 1 ] && log "the Element Editor is open ($(geometry "$EDITOR"))"
   fi
 }
 saved_file() {  # an existing file of the scratch folder with this extension
@@ -118,7 +135,11 @@ saved_file() {  # an existing file of the scratch folder with this extension
 }
 answer_dialog() {
   local id="$1" name="$2" path
+  [ "$VERBOSE" = 1 ] && log "dialog '$name' ($(geometry "$id"))"
+  # The pointer over the dialog is not enough for the toolkit's text
+  # fields: the dialog also gets the input focus.
   xdotool mousemove --window "$id" 20 20 2>/dev/null
+  xdotool windowfocus "$id" 2>/dev/null
   sleep 0.3
   case "$name" in
     "Save Game")
@@ -294,7 +315,7 @@ soak_one() {
   xdotool windowmove "$WIN" 0 0
   xdotool windowsize "$WIN" "$TARGET_WINDOW_W" "$TARGET_WINDOW_H"
   wait_geometry "${TARGET_WINDOW_W}x${TARGET_WINDOW_H}" 20 || { log "could not size the window to $size"; return 1; }
-  rss_start=$(rss_kb)
+  rss_start=$(settled_rss)
   start=$(date +%s)
   warm_up
   next_probe=$(( start + 20 ))
@@ -311,13 +332,13 @@ soak_one() {
     fi
     if [ -z "$rss_base" ] && [ $(( $(date +%s) - start )) -ge "$BASELINE_AT" ]; then
       probe || { status=1; break; }
-      rss_base=$(rss_kb)
+      rss_base=$(settled_rss)
     fi
   done
   if [ "$status" = 0 ]; then
     probe || status=1
   fi
-  rss_end=$(rss_kb)
+  rss_end=$(settled_rss)
   [ -n "$rss_base" ] || rss_base=$rss_start
   local took=$(( $(date +%s) - start ))
   # The game answers to the end: it closes cleanly when asked.
@@ -336,6 +357,7 @@ soak_one() {
     log "resident memory grew $growth % after the first $BASELINE_AT s"
     status=1
   fi
+  [ "$VERBOSE" = 1 ] && log "scratch folder: $(ls "$WORK/saves" | tr '\n' ' ')"
   local line
   line=$(printf '%s: %ss, %d actions, %d dialogs answered, %d liveness checks, VmRSS %d kB at start, %d kB after %ss, %d kB at end (%s %%): %s' \
     "$size" "$took" "$ACTIONS" "$DIALOGS" "$PROBES" "$rss_start" "$rss_base" "$BASELINE_AT" "$rss_end" "$growth" \
