@@ -5,6 +5,10 @@
 // again. (The first text need not come back: the writer leaves out what the
 // editor cannot change, and pictures that failed are written in a form that
 // reads.)
+//
+// One kind of rules has no text at all: when every element is called "All"
+// (the reader defines such elements; nothing can name them), no word is
+// left for a die-to element. Those inputs are passed over.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -27,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameState& g = FreshGame();
     bool read = ReadConfig(g, "fuzz", input.c_str());
     std::string written;
-    if (read) {
+    bool sayable = false;
+    for (int e = 0; e <= LastElement(g) && !sayable; ++e) sayable = FindElement(g, g.elementName[e]) >= 0;
+    if (read && sayable) {
         FuzzCheck(WriteConfig(g, nullptr, &written), "writing to a text failed");
         GameState& again = FreshGame();
         bool readBack = ReadConfig(again, "written", written.c_str());
