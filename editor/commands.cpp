@@ -144,15 +144,21 @@ void ConfigEditor::SetIconFile() {
     if (e < 0) return;
     wxString file;
     if (gEditorDialogs.askText(this, "Enter the filename for the Icon (must be in /img)", &file)) {
-        std::string source(file.fn_str());
-        if (source.size() > kLongestSource) {
-            Refuse("A file name can have at most 255 characters.");
+        if (!SetIcon(e, "File", std::string(file.fn_str()), "A file name can have at most 255 characters."))
             return;
-        }
-        int p = ReadPicture(game, nullptr, "File", source.c_str());
-        if (p != -1) game.buttonPicture[256 + e] = p;
     }
     RedrawMenu(game);
+}
+
+bool ConfigEditor::SetIcon(int e, const char* kind, const std::string& source, const char* tooLong) {
+    if (source.size() > kLongestSource) {
+        Refuse(tooLong);
+        return false;
+    }
+    // A picture that cannot be made leaves the old one in place.
+    int p = ReadPicture(game, nullptr, kind, source.c_str());
+    if (p != -1) game.buttonPicture[256 + e] = p;
+    return true;
 }
 
 void ConfigEditor::SetIconText() {
@@ -165,12 +171,7 @@ void ConfigEditor::SetIconText() {
         wxCharBuffer latin = text.mb_str(wxConvISO8859_1);
         std::string source = (latin.length() > 0 || text.empty()) ? std::string(latin.data(), latin.length())
                                                                    : text.utf8_string();
-        if (source.size() > kLongestSource) {
-            Refuse("An icon text can have at most 255 characters.");
-            return;
-        }
-        int p = ReadPicture(game, nullptr, "Text", source.c_str());
-        if (p != -1) game.buttonPicture[256 + e] = p;
+        if (!SetIcon(e, "Text", source, "An icon text can have at most 255 characters.")) return;
     }
     RedrawMenu(game);
 }

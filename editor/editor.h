@@ -120,6 +120,9 @@ public:
     int EditedElement() const;
     // The interaction slot selected in interactionList, -1 when none is.
     int EditedInteraction() const;
+    // SetIcon: gives element e a new picture of this kind; refuses a source
+    // longer than a word can be (message `tooLong`, returns false).
+    bool SetIcon(int e, const char* kind, const std::string& source, const char* tooLong);
 
     GameState& game;  // the game being edited (not owned)
 

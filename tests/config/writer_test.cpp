@@ -300,32 +300,7 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(entries, 2) << "a temporary file was left behind";
 }
 
-namespace {
-
-// The reader's example, Icon, Set, On and Message statements included.
-const char* const kExampleConfig =
-    "// two groups, six elements\n"
-    "Group Powders 1 Text Powders\n"
-    "Group Liquids 2 Text Liquids\n"
-    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
-    "Element Powders Grit 238 214 175 30 0 1 1 0 Grit 10 Text Grit\n"
-    "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 20 File stone.bmp\n"
-    "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 Text Water\n"
-    "Element Liquids Steam 200 200 220 -10 0 5 1 300 Water 20 Text Steam\n"
-    "Interaction Water Lava Steam Stone 3000\n"
-    "Element Liquids Lava 255 80 0 10 0 2 4 0 Lava 30 Text Lava\n"
-    "Icon pause Text Pause\n"
-    "Set speed 60\n"
-    "Set drawgroup Powders\n"
-    "Set drawtype1 Grit\n"
-    "On Rain Draw Water Line 10 0 400 0\n"
-    "On Start Timer Rain 25\n"
-    "On Rain Timer Rain 25\n"
-    "Message Welcome to the lab\n";
-
 using WriterRoundTrip = WriterTest;
-
-}  // namespace
 
 TEST_F(WriterRoundTrip, TheExampleReadAndWrittenGivesTheExampleText) {
     InScratchFolder folder;

@@ -73,7 +73,9 @@ TEST_F(GroupsTest, DeleteGroupCases) {
             if (removed && i == c.removed) expected = kNoGroup;
             if (removed && i > c.removed) expected = i - 1;
             ASSERT_EQ(game->elementGroup[i + 1], expected) << "element of group " << i;
-            if (expected != kNoGroup) ASSERT_EQ(std::string(game->groupName[expected]), "G" + std::to_string(i));
+            if (expected != kNoGroup) {
+                ASSERT_EQ(std::string(game->groupName[expected]), "G" + std::to_string(i));
+            }
         }
         int count = 0;
         while (count < 256 && game->groupName[count][0]) ++count;

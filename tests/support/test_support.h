@@ -10,6 +10,10 @@
 
 #include "app/game.h"
 
+// The language's worked example: two groups, six elements, one Interaction,
+// an Icon, Set and On statements and a Message.
+extern const char* const kExampleConfig;
+
 // The font the tests render with (the shipped world's font.ttf).
 std::string TestFontPath();
 // A path inside the source tree.

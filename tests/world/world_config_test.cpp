@@ -1,0 +1,203 @@
+// The shipped world as configuration: it reads without a message, a copy
+// written by the configuration writer reads back the same, its buttons all
+// have pictures that fit their strips, and its settings and start event
+// prepare a playable field.
+#include <set>
+#include <string>
+
+#include "SDL.h"
+#include "tests/world/world_support.h"
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+
+Size PictureSize(const GameState& g, int buttonId) {
+    int p = g.buttonPicture[buttonId];
+    if (p < 0 || p >= kMaxPictures || !g.pictureSurface[p]) return {0, 0};
+    return {g.pictureSurface[p]->w, g.pictureSurface[p]->h};
+}
+
+// The picture slots the menu draws from: tools, the seven sizes and the
+// slider, the twelve commands.
+std::vector<int> MenuButtonIds() {
+    std::vector<int> ids;
+    for (int t = 0; t < 6; ++t) ids.push_back(kToolBase + t);
+    for (int s = 0; s < 8; ++s) ids.push_back(kSizeBase + s);
+    for (int k = 0; k < 12; ++k) ids.push_back(kCommandBase + k);
+    return ids;
+}
+
+const int kStartSize = 420;  // the playfield the game opens with
+
+}  // namespace
+
+TEST_F(World, ReadsWithoutAMessage) {
+    LoadWorld();
+    EXPECT_TRUE(gShownMessages.empty()) << gShownMessages.front();
+}
+
+TEST_F(World, HasFortyElementsInSixGroupsAndSixtyInteractions) {
+    LoadWorld();
+    const GameState& g = *game;
+    int elements = LastElement(g) + 1;
+    EXPECT_GE(elements, 40);
+    EXPECT_LE(LastElement(g), kMaxConfigElement);
+    EXPECT_GE(LastGroup(g) + 1, 6);
+
+    std::set<std::string> names;
+    int interactions = 0;
+    for (int e = 0; e < elements; ++e) {
+        SCOPED_TRACE(g.elementName[e]);
+        EXPECT_TRUE(names.insert(g.elementName[e]).second) << "name used twice";
+        EXPECT_NE(g.elementGroup[e], kNoGroup) << "every element has a button in some group";
+        EXPECT_GE(g.buttonPicture[256 + e], 0) << "every element has a picture";
+        for (int k = 0; g.interactionRate[e][k] != 0 && k < kMaxInteractions; ++k) ++interactions;
+    }
+    EXPECT_GE(interactions, 60);
+    EXPECT_EQ(std::string(g.elementName[0]), "Empty");
+}
+
+TEST_F(World, EveryButtonHasAPictureThatFitsItsStrip) {
+    LoadWorld();
+    const GameState& g = *game;
+
+    // Groups down the left strip, at most 35 wide, all within the playfield's height.
+    int column = 0;
+    for (int gi = 0; gi <= LastGroup(g); ++gi) {
+        SCOPED_TRACE(g.groupName[gi]);
+        Size s = PictureSize(g, gi);
+        EXPECT_GT(s.w, 0);
+        EXPECT_LE(s.w, 35);
+        column += s.h + 2;
+    }
+    EXPECT_LE(column, kStartSize);
+
+    // Each group's elements down the right strip, at most 34 wide.
+    for (int gi = 0; gi <= LastGroup(g); ++gi) {
+        SCOPED_TRACE(g.groupName[gi]);
+        int height = 0, members = 0;
+        for (int e = 0; e <= LastElement(g); ++e) {
+            if (g.elementGroup[e] != gi) continue;
+            Size s = PictureSize(g, 256 + e);
+            EXPECT_GT(s.w, 0) << g.elementName[e];
+            EXPECT_LE(s.w, 34) << g.elementName[e];
+            height += s.h + 2;
+            ++members;
+        }
+        EXPECT_GT(members, 0);
+        EXPECT_LE(height, kStartSize);
+    }
+
+    for (int id : MenuButtonIds()) {
+        SCOPED_TRACE(id);
+        EXPECT_GT(PictureSize(g, id).w, 0) << "menu button without a picture";
+    }
+
+    // Commands along the top: at most 35 high, all twelve inside the window.
+    int x = 44;
+    for (int k = 0; k < 12; ++k) {
+        Size s = PictureSize(g, kCommandBase + k);
+        EXPECT_LE(s.h, 35);
+        EXPECT_LT(x + s.w, kStartSize + kWindowExtraWidth) << "command " << k;
+        x += s.w + 4;
+    }
+
+    // Tools from the left and sizes from the right share the bottom strip:
+    // at most 37 high, and they must not overlap (sizes end at W + 36).
+    int tools = 0;
+    for (int t = 0; t < 6; ++t) {
+        Size s = PictureSize(g, kToolBase + t);
+        EXPECT_LE(s.h, 37);
+        tools += s.w;
+    }
+    int sizes = 0;
+    for (int s = 0; s < 7; ++s) {
+        Size p = PictureSize(g, kSizeBase + s);
+        EXPECT_LE(p.h, 37);
+        sizes += p.w;
+    }
+    Size slider = PictureSize(g, kSliderButton);
+    EXPECT_LE(slider.h, 37);
+    EXPECT_GE(slider.w, 8);
+    EXPECT_LE(44 + tools, kStartSize + 36 - sizes);
+    EXPECT_LE(44 + tools, kStartSize + 36 - slider.w);
+}
+
+TEST_F(World, SettingsChooseSandWaterAndTheEraser) {
+    LoadWorld();
+    EXPECT_EQ(game->drawtype1, Id("Sand"));
+    EXPECT_EQ(game->drawtype2, Id("Water"));
+    EXPECT_EQ(game->drawtype3, Id("Empty"));
+    EXPECT_EQ(game->drawgroup, FindGroup(*game, "Powders"));
+    EXPECT_EQ(game->elementGroup[game->drawtype1], game->drawgroup);
+    EXPECT_EQ(game->speed, 60);
+    EXPECT_GT(game->drawsize, 0);
+    for (int s = 0; s < 7; ++s) EXPECT_GT(game->brushSize[s], 0);
+}
+
+TEST_F(World, StartEventLaysAFloorAndNothingElse) {
+    LoadWorld(kStartSize, kStartSize);
+    FillCells(*game, 0);
+    int start = FindEvent(*game, "Start");
+    ASSERT_GE(start, 0);
+    RunEvent(*game, start);
+    int wall = Id("Wall"), floor = 0, other = 0;
+    for (int y = 0; y < kStartSize; ++y)
+        for (int x = 0; x < kStartSize; ++x) {
+            int v = Cell(*game, x, y);
+            if (y == kStartSize - 1 && v == wall) ++floor;
+            else if (v != 0) ++other;
+        }
+    EXPECT_EQ(floor, kStartSize);
+    EXPECT_EQ(other, 0);
+}
+
+// A configuration saved from the Element Editor includes "menuitems" and
+// "settings" before its own groups and elements; read back, it gives the
+// same rules (written again, the same text) and the same menu.
+TEST_F(World, WrittenConfigurationReadsBackTheSame) {
+    LoadWorld();
+    std::string first;
+    ASSERT_TRUE(WriteConfig(*game, nullptr, &first));
+    ASSERT_NE(first.find("Element Powders Sand "), std::string::npos) << first;
+
+    int speed = game->speed, drawsize = game->drawsize;
+    ResetRules(*game);
+    for (int id : MenuButtonIds()) game->buttonPicture[id] = -1;
+    gShownMessages.clear();
+    {
+        InDirectory world(SourcePath("world"));
+        ASSERT_TRUE(ReadConfig(*game, "written.cfg", first.c_str()));
+    }
+    EXPECT_TRUE(gShownMessages.empty()) << gShownMessages.front();
+
+    std::string second;
+    ASSERT_TRUE(WriteConfig(*game, nullptr, &second));
+    EXPECT_EQ(first, second);
+    for (int id : MenuButtonIds()) EXPECT_GT(PictureSize(*game, id).w, 0) << id;
+    EXPECT_EQ(game->speed, speed);
+    EXPECT_EQ(game->drawsize, drawsize);
+}
+
+// The element buttons show their element's colour: a colour changed in
+// config.cfg needs scripts/make_pictures.py run again.
+TEST_F(World, ElementButtonsShowTheElementColour) {
+    LoadWorld();
+    for (int e = 0; e <= LastElement(*game); ++e) {
+        SCOPED_TRACE(game->elementName[e]);
+        int p = game->buttonPicture[256 + e];
+        ASSERT_GE(p, 0);
+        SDL_Surface* s = game->pictureSurface[p];
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->format->BitsPerPixel, 8);
+        Uint8 index = static_cast<Uint8*>(s->pixels)[2 * s->pitch + 2];
+        const SDL_Color& c = s->format->palette->colors[index];
+        const Colour& want = game->elementColour[e];
+        EXPECT_EQ(c.r, want.r);
+        EXPECT_EQ(c.g, want.g);
+        EXPECT_EQ(c.b, want.b);
+    }
+}
