@@ -133,6 +133,13 @@ saved_file() {  # an existing file of the scratch folder with this extension
   local files=("$WORK"/saves/*."$1")
   [ -e "${files[0]}" ] && pick "${files[@]}"
 }
+# type_path PATH: a full path into a file chooser, then Return once the
+# chooser has looked at the folder it names (until then it refuses).
+type_path() {
+  xdotool type --delay 10 "$1"
+  sleep 0.8
+  xdotool key Return
+}
 answer_dialog() {
   local id="$1" name="$2" path
   [ "$VERBOSE" = 1 ] && log "dialog '$name' ($(geometry "$id"))"
@@ -140,25 +147,28 @@ answer_dialog() {
   # fields: the dialog also gets the input focus.
   xdotool mousemove --window "$id" 20 20 2>/dev/null
   xdotool windowfocus "$id" 2>/dev/null
-  sleep 0.3
+  # A file chooser takes keys only once it has listed its folder.
+  case "$name" in *Game|*Configuration) sleep 1.5 ;; *) sleep 0.3 ;; esac
   case "$name" in
     "Save Game")
       if [ "$(rnd 3)" -gt 0 ]; then
         path="$WORK/saves/game$(rnd 6).$(pick png bmp png PNG)"
-        xdotool type --delay 5 "$path"; xdotool key Return
+        type_path "$path"
       else xdotool key Escape; fi ;;
     "Load Game")
       path=$(saved_file "$(pick png bmp)")
-      if [ -n "$path" ] && [ "$(rnd 3)" -gt 0 ]; then xdotool type --delay 5 "$path"; xdotool key Return
+      if [ -n "$path" ] && [ "$(rnd 3)" -gt 0 ]; then type_path "$path"
       else xdotool key Escape; fi ;;
     "Save Configuration")
-      if [ "$(rnd 2)" -gt 0 ]; then xdotool type --delay 5 "$WORK/saves/rules$(rnd 3).cfg"; xdotool key Return
+      if [ "$(rnd 2)" -gt 0 ]; then type_path "$WORK/saves/rules$(rnd 3).cfg"
       else xdotool key Escape; fi ;;
     "Load Configuration")
       path=$(saved_file cfg)
-      if [ -n "$path" ] && [ "$(rnd 2)" -gt 0 ]; then xdotool type --delay 5 "$path"; xdotool key Return
+      if [ -n "$path" ] && [ "$(rnd 2)" -gt 0 ]; then type_path "$path"
       else xdotool key Escape; fi ;;
-    "Moraplex"|"Error") xdotool key Return ;;
+    "Moraplex"|"Error")
+      [ "$VERBOSE" = 1 ] && import -window "$id" "/tmp/soak-message-$DIALOGS.png"
+      xdotool key Return ;;
     "")  # the editor's text prompts
       if [ "$(rnd 3)" -gt 0 ]; then
         xdotool type --delay 5 "$(pick Soak Grain_$(rnd 99) 'two words' 'bad!' sand.bmp tool_circle.bmp X)"
@@ -166,6 +176,7 @@ answer_dialog() {
       else xdotool key Escape; fi ;;
     *) xdotool key Escape ;;
   esac
+  [ "$VERBOSE" = 1 ] && log "  answered; scratch folder: $(ls "$WORK/saves" | tr '\n' ' ')"
   sleep 0.4
   # Still there (a typed path the chooser did not take): close it.
   if visible "$id"; then xdotool mousemove --window "$id" 20 20 key Escape 2>/dev/null; sleep 0.3; fi
