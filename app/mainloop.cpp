@@ -6,6 +6,18 @@
 // sleeps (1 ms) when it is ahead and the speed is below one step per tick of
 // the clock; faster speeds spin. The accumulator is capped at one tick's
 // worth of steps, so a stall is never made up.
+//
+// Presenting: the status line is redrawn into the screen after a step at
+// most once per tick of the clock, and the screen is presented with it once
+// a display refresh has passed since the last presentation and eight times
+// what that one cost. With a display adapter a presentation costs a
+// millisecond or two and the window is shown at display rate. Where every
+// presentation converts, copies and draws all pixels of the window in
+// software (a 1999 x 1999 window under a software renderer: some 50 ms,
+// five steps of a dense full-size field, even for a few changed rows), it
+// then takes at most a ninth of the time, and the player still sees the
+// world and the status line move several times a second.
+#include <algorithm>
 #include <climits>
 
 #include "SDL.h"
@@ -26,6 +38,35 @@ int WheelUpSize(int drawsize) {
 }
 
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+namespace {
+
+// A display shows no more than this many frames per second.
+const unsigned kRefreshMs = 1000 / 60;
+// A presentation waits for this many times the last one's cost.
+const unsigned kPresentShare = 8;
+
+// The last presentation after a step: when it began and what it cost, in
+// ms of the tick counter. Kept beside the loop's state, which it does not
+// change.
+struct Presentation {
+    unsigned tick;
+    unsigned cost;
+};
+Presentation gLastPresentation;
+
+// Presents the screen after a status-line redraw when that is due (see
+// Presenting above). The screen is unlocked.
+void PresentRedraw(GameState& g, unsigned tick) {
+    if (!g.screen) return;
+    Presentation& last = gLastPresentation;
+    if (tick - last.tick < std::max(kRefreshMs, kPresentShare * last.cost)) return;
+    SDL_Flip(g.screen);
+    last.tick = tick;
+    last.cost = gPlatform.tick() - tick;
+}
+
+}  // namespace
 
 void PlayfieldSizeForWindow(int w, int h, int* width, int* height) {
     *width = Clamp(w + 1, 500, 2000) - 80;
@@ -101,7 +142,7 @@ void RunLoopPass(GameState& g, LoopState& loop) {
             loop.lastRedrawTick = tick;
             UnlockScreen(g);
             DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
-            if (g.screen) SDL_Flip(g.screen);
+            PresentRedraw(g, tick);
             LockScreen(g);
         }
     }

@@ -1,31 +1,142 @@
-// SimulationStep on the largest playfield a window can have (1920 x 1905):
-// empty, and with its lower half full of falling and flowing elements; and
-// a memcpy of the same bytes as the yardstick for the empty scan.
+// SimulationStep timed on the largest playfield a window can have
+// (1920 x 1905) and on a small one full of reactions.
+//
+//   BM_Scene/empty      the shipped world, nothing on the playfield; reports
+//                       memcpy_ratio: the step's time over a memcpy of the
+//                       playfield's bytes, timed alternately in the same run
+//   BM_Scene/dense      the shipped world's dense scene (bench/scenes)
+//   BM_Scene/reactions  the shipped world's 420 x 420 reaction scene
+//   BM_StepHalfFull     a few made-up elements, the lower half full: cells
+//                       drawn at random (mixed:1) or in bands (mixed:0)
+//   BM_MemcpyPlayfield  the yardstick on its own
 //
 // Counters, from the thread's CPU time (so other load on the machine does not
 // count): ns_per_cell is the step's time over all cells; ns_per_visit is its
 // time over the particles (non-empty, non-inert cells) at the start of each
 // step, which is what the step visits (revisits of particles that moved
-// ahead of the scan aside).
+// ahead of the scan aside); steps_per_s is how many such steps one core runs
+// in a second; steps_per_s_wall the same by the wall clock, which counts
+// time the thread waited for a core too (the game's status line counts so).
+//
+// Each iteration steps a fresh copy of its scene, so the work stays the same
+// instead of settling as the run goes on.
+//
+// Besides the benchmark flags, moraplex_bench takes:
+//   --world=DIR          the world folder (default: the source tree's world/)
+//   --scenes=DIR         where the scenes are (default: bench/scenes/)
+//   --write-scenes       make the scenes anew in the scenes folder and exit
+//   --read-fps=FILE.bmp  print the FPS figure of a picture of the game
+//                        window's status line (see status_reader.h) and exit
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/platform.h"
+#include "bench/bench_world.h"
+#include "bench/status_reader.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+std::string gWorldDir = MORAPLEX_SOURCE_DIR "/world";
+std::string gScenesDir = MORAPLEX_SOURCE_DIR "/bench/scenes";
 
 double ThreadNanoseconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e9 + t.tv_nsec;
 }
+
+double WallNanoseconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e9 + t.tv_nsec;
+}
+
+// A copy of the playfield's rows, frame rows included, and of the presence
+// table: what each iteration starts from.
+struct Snapshot {
+    std::vector<uint8_t> cells;
+    std::vector<uint8_t> present;
+
+    void take(const GameState& g) {
+        const Cells c = PlayfieldCells(g);
+        const uint8_t* first = c.origin - c.pitch;
+        cells.assign(first, first + static_cast<size_t>(c.pitch) * (c.height + 2));
+        present.assign(g.elementPresent, g.elementPresent + kElementCount);
+    }
+    void restore(GameState& g) const {
+        const Cells c = PlayfieldCells(g);
+        std::memcpy(c.origin - c.pitch, cells.data(), cells.size());
+        std::memcpy(g.elementPresent, present.data(), present.size());
+    }
+};
+
+void Report(benchmark::State& state, const GameState& g, double ns, long visits) {
+    const double cells = static_cast<double>(g.playfieldWidth) * g.playfieldHeight * state.iterations();
+    state.counters["ns_per_cell"] = ns / cells;
+    if (visits > 0) state.counters["ns_per_visit"] = ns / static_cast<double>(visits);
+    if (ns > 0) state.counters["steps_per_s"] = 1e9 * static_cast<double>(state.iterations()) / ns;
+}
+
+// --- The shipped world's scenes ----------------------------------------------
+
+void BM_Scene(benchmark::State& state, const char* name) {
+    std::string reason;
+    GameState* g = OpenBenchWorld(gWorldDir, &reason);
+    if (!g || !LoadScene(*g, gScenesDir + "/" + name + ".png", &reason)) {
+        state.SkipWithError(reason.c_str());
+        CloseBenchWorld(g);
+        return;
+    }
+    const bool empty = std::strcmp(name, "empty") == 0;
+    Snapshot start;
+    start.take(*g);
+    // One step first, so the inert table is this scene's.
+    SimulationStep(*g);
+    const long particles = CountVisits(*g);
+    start.restore(*g);
+
+    const Cells c = PlayfieldCells(*g);
+    const size_t bytes = static_cast<size_t>(c.pitch) * c.height;
+    std::vector<uint8_t> copy(empty ? bytes : 0);
+
+    double ns = 0, memcpyNs = 0, wallNs = 0;
+    long visits = 0;
+    for (auto _ : state) {
+        if (!empty) start.restore(*g);
+        double w0 = WallNanoseconds();
+        double t0 = ThreadNanoseconds();
+        SimulationStep(*g);
+        ns += ThreadNanoseconds() - t0;
+        wallNs += WallNanoseconds() - w0;
+        visits += particles;
+        if (empty) {
+            t0 = ThreadNanoseconds();
+            std::memcpy(copy.data(), c.origin, bytes);
+            benchmark::ClobberMemory();
+            memcpyNs += ThreadNanoseconds() - t0;
+        }
+    }
+    Report(state, *g, ns, visits);
+    if (wallNs > 0) state.counters["steps_per_s_wall"] = 1e9 * static_cast<double>(state.iterations()) / wallNs;
+    if (empty && memcpyNs > 0) state.counters["memcpy_ratio"] = ns / memcpyNs;
+    state.counters["particles"] = static_cast<double>(particles);
+    CloseBenchWorld(g);
+}
+BENCHMARK_CAPTURE(BM_Scene, empty, "empty")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, dense, "dense")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, reactions, "reactions")->Unit(benchmark::kMicrosecond);
+
+// --- Made-up elements ------------------------------------------------------------
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1905;
@@ -77,43 +188,6 @@ void FillLowerHalf(GameState& g, bool mixed) {
     for (int e = 0; e < 6; ++e) g.elementPresent[e] = 1;
 }
 
-long CountParticles(const GameState& g) {
-    Cells c = PlayfieldCells(g);
-    long n = 0;
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            uint8_t e = c.at(x, y);
-            n += e != 0 && !(g.moveWeight[e] == kImmobile && g.deathChance[e] == 0);
-        }
-    return n;
-}
-
-void Report(benchmark::State& state, double ns, long visits) {
-    const double cells = static_cast<double>(kWidth) * kHeight * state.iterations();
-    state.counters["ns_per_cell"] = ns / cells;
-    if (visits > 0) state.counters["ns_per_visit"] = ns / static_cast<double>(visits);
-}
-
-void BM_StepEmpty(benchmark::State& state) {
-    EnsureSdl();
-    GameState* g = BenchGame();
-    if (!g) {
-        state.SkipWithError("no screen");
-        return;
-    }
-    double ns = 0;
-    for (auto _ : state) {
-        double t0 = ThreadNanoseconds();
-        SimulationStep(*g);
-        ns += ThreadNanoseconds() - t0;
-    }
-    Report(state, ns, 0);
-    FreeGame(g);
-}
-BENCHMARK(BM_StepEmpty)->Unit(benchmark::kMicrosecond);
-
-// Each iteration steps a fresh copy of the half-filled scene: the measured
-// work stays the same instead of settling as the run goes on.
 void BM_StepHalfFull(benchmark::State& state) {
     const bool mixed = state.range(0) != 0;
     EnsureSdl();
@@ -125,26 +199,20 @@ void BM_StepHalfFull(benchmark::State& state) {
     FillLowerHalf(*g, mixed);
     // Let it run a little so that falling, sinking and flowing all happen.
     for (int i = 0; i < 20; ++i) SimulationStep(*g);
-    Cells c = PlayfieldCells(*g);
-    const size_t bytes = static_cast<size_t>(c.pitch) * (c.height + 2);
-    uint8_t* first = c.origin - c.pitch;
-    std::vector<uint8_t> scene(first, first + bytes);
-    std::vector<uint8_t> present(g->elementPresent, g->elementPresent + 256);
-    const long particles = CountParticles(*g);
+    Snapshot start;
+    start.take(*g);
+    const long particles = CountVisits(*g);
 
     double ns = 0;
     long visits = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::memcpy(first, scene.data(), bytes);
-        std::memcpy(g->elementPresent, present.data(), 256);
-        state.ResumeTiming();
+        start.restore(*g);
         double t0 = ThreadNanoseconds();
         SimulationStep(*g);
         ns += ThreadNanoseconds() - t0;
         visits += particles;
     }
-    Report(state, ns, visits);
+    Report(state, *g, ns, visits);
     FreeGame(g);
 }
 BENCHMARK(BM_StepHalfFull)->ArgName("mixed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
@@ -167,11 +235,51 @@ void BM_MemcpyPlayfield(benchmark::State& state) {
         benchmark::ClobberMemory();
         ns += ThreadNanoseconds() - t0;
     }
-    Report(state, ns, 0);
+    Report(state, *g, ns, 0);
     FreeGame(g);
 }
 BENCHMARK(BM_MemcpyPlayfield)->Unit(benchmark::kMicrosecond);
 
+// Takes our own flags out of argv; the rest is Google Benchmark's.
+bool TakeFlag(const char* arg, const char* flag, std::string* value) {
+    const size_t n = std::strlen(flag);
+    if (std::strncmp(arg, flag, n) != 0) return false;
+    if (arg[n] == '\0') return value == nullptr;
+    if (arg[n] != '=' || value == nullptr) return false;
+    *value = arg + n + 1;
+    return true;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bool writeScenes = false;
+    std::string fpsPicture;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (TakeFlag(argv[i], "--world", &gWorldDir) || TakeFlag(argv[i], "--scenes", &gScenesDir)) continue;
+        if (TakeFlag(argv[i], "--read-fps", &fpsPicture)) continue;
+        if (TakeFlag(argv[i], "--write-scenes", nullptr)) {
+            writeScenes = true;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argc = kept;
+    if (writeScenes) return WriteScenes(gWorldDir, gScenesDir) ? 0 : 1;
+    if (!fpsPicture.empty()) {
+        std::string reason;
+        long fps = ReadStatusFps(gWorldDir + "/font.ttf", fpsPicture, &reason);
+        if (fps < 0) {
+            std::fprintf(stderr, "moraplex_bench: %s\n", reason.c_str());
+            return 1;
+        }
+        std::printf("%ld\n", fps);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

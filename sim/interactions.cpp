@@ -11,6 +11,11 @@
 //
 // Every neighbour that can be a partner draws its own random value, so a
 // partner present on several sides gets several tries per entry and visit.
+//
+// The walk over an element's list goes by partner masks (interactions.h):
+// entries and neighbours that could never draw are passed over without a
+// comparison each, so an element with acid's long list costs about as much
+// as one with two entries.
 #include "sim/interactions.h"
 
 #include <cstring>
@@ -31,6 +36,14 @@ bool UsableEntry(int with, int into, int andElement) {
     if (andElement < -1 || andElement > 255) return false;
     return true;
 }
+
+// Whether a neighbour holding n takes part in entry a of element e.
+bool TakesPart(const ActiveInteraction& a, int e, int n) {
+    if (a.with >= 0) return n == a.with;
+    return n != e && n != a.notElement && n <= kLastPartner;
+}
+
+uint64_t EntryBit(int j) { return uint64_t{1} << (j < kMaskedEntries ? j : kMaskedEntries); }
 
 // Fires a named-partner entry on neighbour nb: -1 is written as element 255,
 // as it stands in the tables.
@@ -58,8 +71,9 @@ void FireAll(GameState& g, const ActiveInteraction& a, uint8_t* p, uint8_t* nb) 
 }  // namespace
 
 void PrepareInteractions(const GameState& g, InteractionLists& lists) {
-    std::memset(lists.interactsWith, 0, sizeof lists.interactsWith);
     for (int e = 0; e < kElementCount; ++e) {
+        uint64_t* partners = lists.partnerEntries[e];
+        if (lists.rowInUse[e]) std::memset(partners, 0, sizeof lists.partnerEntries[e]);
         int count = 0;
         for (int j = 0; j < kMaxInteractions && g.interactionRate[e][j] != 0; ++j) {
             if (!g.interactionsOn) break;
@@ -68,44 +82,38 @@ void PrepareInteractions(const GameState& g, InteractionLists& lists) {
             int andElement = g.interactionAnd[e][j];
             if (!UsableEntry(with, into, andElement)) continue;
             if (with >= 0 && !g.elementPresent[with]) continue;
-            lists.active[e][count++] = ActiveInteraction{g.interactionRate[e][j], with,
-                                                         g.interactionNot[e][j], into, andElement};
-            if (with >= 0)
-                lists.interactsWith[e][with] = 1;
-            else
-                std::memset(lists.interactsWith[e], 1, kElementCount);
+            const ActiveInteraction a{g.interactionRate[e][j], with, g.interactionNot[e][j], into, andElement};
+            const uint64_t bit = EntryBit(count);
+            lists.active[e][count++] = a;
+            if (with >= 0) {
+                partners[with] |= bit;
+            } else {
+                for (int n = 0; n <= kLastPartner; ++n)
+                    if (TakesPart(a, e, n)) partners[n] |= bit;
+            }
         }
         lists.activeCount[e] = count;
+        lists.rowInUse[e] = count > 0;
     }
 }
 
-bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side,
-                     ptrdiff_t vertOffset) {
-    const uint8_t* partner = lists.interactsWith[e];
-    if (!(partner[p[-1]] | partner[p[1]] | partner[p[-vertOffset]] | partner[p[vertOffset]]))
-        return false;
+void FireInteraction(GameState& g, const ActiveInteraction& a, uint8_t* p, ptrdiff_t offset) {
+    if (a.with >= 0)
+        FireNamed(g, a, p, p + offset);
+    else
+        FireAll(g, a, p, p + offset);
+}
 
-    uint8_t* const namedOrder[4] = {p - side, p + side, p + vertOffset, p - vertOffset};
-    uint8_t* const allOrder[4] = {p + side, p - side, p + vertOffset, p - vertOffset};
-    const ActiveInteraction* list = lists.active[e];
-    for (int i = 0; i < lists.activeCount[e]; ++i) {
-        const ActiveInteraction& a = list[i];
-        if (a.with >= 0) {
-            for (uint8_t* nb : namedOrder) {
-                if (*nb != a.with) continue;
-                if (NextRandom() < a.rate) {
-                    FireNamed(g, a, p, nb);
-                    return true;
-                }
-            }
-        } else {
-            for (uint8_t* nb : allOrder) {
-                int n = *nb;
-                if (n == e || n == a.notElement || n > kLastPartner) continue;
-                if (NextRandom() < a.rate) {
-                    FireAll(g, a, p, nb);
-                    return true;
-                }
+bool TryLongList(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t vertOffset) {
+    const ptrdiff_t named[4] = {-side, side, vertOffset, -vertOffset};
+    const ptrdiff_t all[4] = {side, -side, vertOffset, -vertOffset};
+    for (int j = 0; j < lists.activeCount[e]; ++j) {
+        const ActiveInteraction& a = lists.active[e][j];
+        for (ptrdiff_t offset : a.with >= 0 ? named : all) {
+            if (!TakesPart(a, e, p[offset])) continue;
+            if (NextRandom() < a.rate) {
+                FireInteraction(g, a, p, offset);
+                return true;
             }
         }
     }

@@ -1,0 +1,248 @@
+#include "bench/bench_world.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "SDL.h"
+#include "SDL_ttf.h"
+#include "app/app.h"
+#include "app/platform.h"
+#include "config/config.h"
+#include "savegame/savegame.h"
+#include "sim/sim.h"
+
+namespace {
+
+// Runs the rest of the scope in `dir`, as the game runs in its world folder
+// (Include and img/ paths are relative to it), and goes back afterwards.
+class InFolder {
+public:
+    explicit InFolder(const std::string& dir) {
+        char buffer[4096];
+        if (getcwd(buffer, sizeof buffer)) back_ = buffer;
+        entered_ = chdir(dir.c_str()) == 0;
+    }
+    ~InFolder() {
+        if (entered_ && !back_.empty() && chdir(back_.c_str()) != 0) std::perror("moraplex_bench");
+    }
+    bool entered() const { return entered_; }
+
+private:
+    std::string back_;
+    bool entered_ = false;
+};
+
+// Messages of the game go to stderr: a benchmark has nobody to click OK.
+void PrintMessage(const char* text) { std::fprintf(stderr, "moraplex_bench: %s\n", text ? text : ""); }
+
+// Element ids of a scene's palette, looked up by name.
+struct Palette {
+    const GameState& g;
+    std::string missing;
+    int operator()(const char* name) {
+        int id = FindElement(g, name);
+        if (id >= 0) return id;
+        if (missing.empty()) missing = name;
+        return 0;
+    }
+};
+
+void Rect(const Cells& c, int x0, int y0, int x1, int y1, int e) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (x >= 0 && y >= 0 && x < c.width && y < c.height) c.at(x, y) = static_cast<uint8_t>(e);
+}
+
+// The dense scene. From the bottom: a stone floor; settled layers of
+// mercury, gravel, sand, soil, water and oil with a few grains of other
+// powders in them; a gap; a falling mix of powders and liquids at half
+// density; and higher up at the left a wooden block burning from below,
+// where a torch keeps feeding fire into it.
+bool PaintDense(GameState& g, std::string* reason) {
+    Palette id{g, {}};
+    const int stone = id("Stone"), mercury = id("Mercury"), gravel = id("Gravel"), sand = id("Sand"),
+              soil = id("Soil"), water = id("Water"), oil = id("Oil"), coal = id("Coal"), salt = id("Salt"),
+              honey = id("Honey"), brine = id("Brine"), ash = id("Ash"), wood = id("Wood"), fire = id("Fire"),
+              torch = id("Torch");
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(20240611);
+    auto chance = [&](int percent) { return static_cast<int>(pick() % 100) < percent; };
+
+    struct Layer {
+        int rows, element, specks[2];
+    };
+    const Layer layers[] = {
+        {24, mercury, {gravel, gravel}}, {140, gravel, {coal, sand}}, {220, sand, {coal, salt}},
+        {110, soil, {sand, gravel}},     {200, water, {brine, brine}}, {130, oil, {honey, honey}},
+    };
+    int y = c.height - 1;
+    Rect(c, 0, y, c.width, y + 1, stone);
+    for (const Layer& layer : layers)
+        for (int i = 0; i < layer.rows && y > 0; ++i) {
+            --y;
+            for (int x = 0; x < c.width; ++x) {
+                int e = layer.element;
+                if (chance(2)) e = layer.specks[pick() % 2];
+                c.at(x, y) = static_cast<uint8_t>(e);
+            }
+        }
+    const int falling[] = {sand, water, gravel, oil, salt, coal, soil, honey, ash, water};
+    const int fallTop = y - 80 - 200;
+    for (int fy = fallTop; fy < y - 80; ++fy)
+        for (int x = 0; x < c.width; ++x)
+            if (fy >= 0 && chance(50)) c.at(x, fy) = static_cast<uint8_t>(falling[pick() % 10]);
+
+    // The wooden block, a layer of fire under it and torches below that.
+    Rect(c, 150, 250, 650, 420, wood);
+    for (int x = 150; x < 650; ++x) {
+        if (chance(60)) c.at(x, 420) = static_cast<uint8_t>(fire);
+        if (x % 5 == 0) c.at(x, 423) = static_cast<uint8_t>(torch);
+    }
+    return true;
+}
+
+// The reaction scene: every cell drawn from elements that react with one
+// another (burning, melting, dissolving, growing, eating, exploding), so
+// nearly every visit walks an interaction list and draws random values.
+bool PaintReactions(GameState& g, std::string* reason) {
+    Palette id{g, {}};
+    const int mix[] = {
+        id("Fire"),  id("Wood"),   id("Water"), id("Lava"),  id("Ice"),      id("Acid"),  id("Plant"),
+        id("Salt"),  id("Snow"),   id("Oil"),   id("Gas"),   id("Seed"),     id("Soil"),  id("Vine"),
+        id("Ember"), id("Fungus"), id("Stone"), id("Sand"),  id("Thermite"), id("Metal"), id("Brine"),
+        id("Mud"),   id("Steam"),  id("Coal"),  id("Fumes"), id("Heater"),   id("Cooler"), id("Wax"),
+    };
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(4242);
+    const int kinds = static_cast<int>(sizeof mix / sizeof mix[0]);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) c.at(x, y) = static_cast<uint8_t>(mix[pick() % kinds]);
+    return true;
+}
+
+// Steps a freshly painted scene runs before it is saved: the falling mix
+// has spread and the fire has caught, but nothing has settled yet.
+const int kWarmUpSteps = 40;
+
+}  // namespace
+
+const std::vector<BenchScene>& BenchScenes() {
+    static const std::vector<BenchScene> scenes = {
+        {"empty", 1920, 1905}, {"dense", 1920, 1905}, {"reactions", 420, 420}};
+    return scenes;
+}
+
+GameState* OpenBenchWorld(const std::string& worldDir, std::string* reason) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) != 0) {
+        *reason = std::string("SDL could not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    gPlatform.showMessage = PrintMessage;
+    InFolder in(worldDir);
+    if (!in.entered()) {
+        *reason = "cannot enter the world folder " + worldDir + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    GameState* g = NewGameState();
+    if (!g || InitGame(*g, 420, 420, "config.cfg") != 0) {
+        *reason = "the world in " + worldDir + " could not be read";
+        CloseBenchWorld(g);
+        return nullptr;
+    }
+    return g;
+}
+
+void CloseBenchWorld(GameState* g) {
+    if (!g) return;
+    ResetRules(*g);
+    if (g->smallFont) TTF_CloseFont(g->smallFont);
+    if (g->textFont) TTF_CloseFont(g->textFont);
+    std::free(g);
+}
+
+bool MakeScene(GameState& g, const std::string& name, std::string* reason) {
+    const BenchScene* scene = nullptr;
+    for (const BenchScene& s : BenchScenes())
+        if (name == s.name) scene = &s;
+    if (!scene) {
+        *reason = "no scene " + name;
+        return false;
+    }
+    if (!SetPlayfieldSize(g, scene->width, scene->height)) {
+        *reason = "no playfield";
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    for (int y = 0; y < c.height; ++y) std::memset(&c.at(0, y), 0, c.width);
+    bool painted = true;
+    if (name == "dense") painted = PaintDense(g, reason);
+    if (name == "reactions") painted = PaintReactions(g, reason);
+    if (!painted) return false;
+    UpdatePresence(g);
+    for (int i = 0; i < kWarmUpSteps && name != "empty"; ++i) {
+        TickTimers(g);
+        SimulationStep(g);
+    }
+    return true;
+}
+
+bool LoadScene(GameState& g, const std::string& path, std::string* reason) {
+    DecodedGame ids, colours;
+    if (DecodePng(g, path.c_str(), false, &ids, reason) != kLoaded) return false;
+    // Mapped by colour the picture must give the same cells as by id, or
+    // its ids mean other elements in this world.
+    if (DecodePng(g, path.c_str(), true, &colours, reason) != kLoaded) return false;
+    if (ids.cells != colours.cells) {
+        *reason = path + " was made with another world: remake it with moraplex_bench --write-scenes";
+        return false;
+    }
+    if (LoadGameFile(g, path.c_str(), false) != kLoaded) {
+        *reason = "cannot load " + path;
+        return false;
+    }
+    return true;
+}
+
+bool WriteScenes(const std::string& worldDir, const std::string& dir) {
+    std::string reason;
+    for (const BenchScene& scene : BenchScenes()) {
+        ResetRandom();
+        GameState* g = OpenBenchWorld(worldDir, &reason);
+        if (!g || !MakeScene(*g, scene.name, &reason)) {
+            std::fprintf(stderr, "moraplex_bench: scene %s: %s\n", scene.name, reason.c_str());
+            CloseBenchWorld(g);
+            return false;
+        }
+        std::string path = dir + "/" + scene.name + ".png";
+        bool saved = SaveGameFile(*g, path.c_str());
+        CloseBenchWorld(g);
+        if (!saved) return false;
+        std::printf("wrote %s (%d x %d)\n", path.c_str(), scene.width, scene.height);
+    }
+    return true;
+}
+
+long CountVisits(const GameState& g) {
+    const Cells c = PlayfieldCells(g);
+    long n = 0;
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t e = c.at(x, y);
+            n += e != 0 && !g.elementInert[e];
+        }
+    return n;
+}
