@@ -18,6 +18,7 @@
 // then takes at most a ninth of the time, and the player still sees the
 // world and the status line move several times a second.
 #include <algorithm>
+#include <climits>
 
 #include "SDL.h"
 #include "app/app.h"
@@ -32,6 +33,7 @@ int WheelUpSize(int drawsize) {
     // the cap must apply before the value is turned back into an int.
     double grown = drawsize / 0.95;
     if (grown >= 1000) return 1000;
+    if (grown <= INT_MIN) return INT_MIN + 1;  // far below 0 it must still fit an int
     return static_cast<int>(grown) + 1;
 }
 

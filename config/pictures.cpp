@@ -3,6 +3,8 @@
 //
 // Pictures are only ever added; the spec each was made from is kept
 // (unshortened) so the configuration writer can write it back.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "SDL.h"
@@ -75,6 +77,10 @@ SDL_Surface* MakeHexPicture(const std::string& digits, SDL_Color colour) {
 
 SDL_Surface* LoadFilePicture(const std::string& name) {
     std::string path = "img/" + name;
+    // Only a regular file: opening a named pipe would wait for a writer
+    // that may never come (the same rule as for included files).
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) return nullptr;
     return SDL_LoadBMP_RW(file, 1);

@@ -3,6 +3,8 @@
 //
 // The statements themselves are in config/statements.cpp, the word scanner
 // in config/scanner.cpp.
+#include <sys/stat.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,11 @@ bool NameEquals(const char* field, size_t capacity, const char* name) {
 // opened loads as an empty configuration.
 void LoadConfigFile(const char* path, std::string* config) {
     config->clear();
+    // Only a regular file has an end: a device such as /dev/zero would be
+    // read until memory runs out, and opening a named pipe waits for a
+    // writer that may never come. Anything else reads as a missing file.
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return;
     FILE* file = std::fopen(path, "rb");
     if (!file) return;
     std::string raw;

@@ -37,9 +37,17 @@ bool ScanWord(ConfigScanner& s, std::string* word) {
 
 bool ScanName(ConfigScanner& s, std::string* word) {
     if (!ScanWord(s, word)) return false;
-    if (word->size() <= static_cast<size_t>(kMaxWordLength)) return true;
-    s.status = kScanLongWord;
-    return false;
+    if (word->size() > static_cast<size_t>(kMaxWordLength)) {
+        s.status = kScanLongWord;
+        return false;
+    }
+    // The name fields end at a NUL byte: "\0Rain" would be stored as an
+    // empty name, which ends the event, element and group lists.
+    if (word->find('\0') != std::string::npos) {
+        s.status = kScanBadOperand;
+        return false;
+    }
+    return true;
 }
 
 bool ScanInteger(ConfigScanner& s, int* value) {

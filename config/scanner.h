@@ -45,7 +45,8 @@ bool IsConfigSpace(char c);
 // remains; false at once when an earlier read failed.
 bool ScanWord(ConfigScanner& s, std::string* word);
 // ScanName: ScanWord for a name, path or keyword; a word longer than
-// kMaxWordLength fails with kScanLongWord (the name tables hold 255 bytes).
+// kMaxWordLength fails with kScanLongWord (the name tables hold 255 bytes),
+// one holding a NUL byte with kScanBadOperand.
 bool ScanName(ConfigScanner& s, std::string* word);
 // ScanInteger: the next word as an integer (optional sign, decimal digits,
 // inside the int range); anything else fails with kScanBadOperand.

@@ -126,6 +126,10 @@ StatementResult ReadElement(ReadState& st) {
 StatementResult ReadInteraction(ReadState& st) {
     std::string text;
     if (!ScanRestOfLine(st.scanner, &text, kMaxInteractionText)) return kStatementDone;
+    if (text.find('\0') != std::string::npos) {  // its names could not be told apart (see ScanName)
+        st.scanner.status = kScanBadOperand;
+        return kStatementDone;
+    }
     if (static_cast<int>(st.pendingInteractions.size()) >= kMaxPendingInteractions) {
         ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nToo many Interactions.", st.path,
                       st.statementLine);

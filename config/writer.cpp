@@ -36,6 +36,27 @@ const char* ElementNameOf(const GameState& g, int id) {
     return g.elementName[id];
 }
 
+// The name of element `id` when it reads back as that element, else null.
+// An element may be called "All" (the reader defines it, it just can never
+// be named): that word reads back as every element, or as none.
+const char* ReadableName(const GameState& g, int id) {
+    const char* name = ElementNameOf(g, id);
+    return IsOneWord(name) && FindElement(g, name) >= 0 ? name : nullptr;
+}
+
+// The die-to word of element e. A target whose name does not read back
+// cannot be said; the nearest that reads is the reset value of the field
+// (element 0), else e itself (a death that changes nothing), else any
+// element with a readable name.
+const char* DieToWord(const GameState& g, int e) {
+    if (const char* name = ReadableName(g, g.elementDieTo[e])) return name;
+    if (const char* name = ReadableName(g, 0)) return name;
+    if (const char* name = ReadableName(g, e)) return name;
+    for (int id = 1; id < kElementCount && g.elementName[id][0]; ++id)
+        if (const char* name = ReadableName(g, id)) return name;
+    return g.elementName[0];
+}
+
 // An interaction partner: the element's name, "All" for -1. A value that
 // names no element cannot come from the reader or the editor; "All" keeps
 // the line readable.
@@ -80,10 +101,7 @@ void AppendElements(const GameState& g, std::string& out) {
         int group = g.elementGroup[e];
         const char* groupWord = "None";
         if (group != kNoGroup && IsOneWord(g.groupName[group])) groupWord = g.groupName[group];
-        // A die-to element without a name cannot come from the reader; the
-        // reset value of the field, element 0, is the nearest that reads.
-        const char* dieTo = ElementNameOf(g, g.elementDieTo[e]);
-        if (!IsOneWord(dieTo)) dieTo = g.elementName[0];
+        const char* dieTo = DieToWord(g, e);
         const Colour& c = g.elementColour[e];
         out += "Element ";
         out += groupWord;
@@ -105,6 +123,9 @@ void AppendInteractions(const GameState& g, std::string& out) {
     // Element 0 is skipped: the reader refuses interactions of the empty
     // element, so writing one would make the whole text unreadable.
     for (int e = 1; e < kElementCount && g.elementName[e][0]; ++e) {
+        // An element called "All" cannot be named as the first word: its
+        // interactions (only the editor can give it some) cannot be said.
+        if (FindElement(g, g.elementName[e]) < 0) continue;
         for (int k = 0; k < kMaxInteractions && g.interactionRate[e][k] != 0; ++k) {
             out += "Interaction ";
             out += g.elementName[e];

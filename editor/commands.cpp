@@ -55,7 +55,8 @@ int ElementCount(const GameState& g) {
 
 void ConfigEditor::Refuse(const wxString& message) { gEditorDialogs.showError(this, message); }
 
-bool ConfigEditor::AskName(const char* prompt, bool full, const char* fullMessage, std::string* name) {
+bool ConfigEditor::AskName(const char* prompt, bool full, const char* fullMessage, std::string* name,
+                           const char* reserved) {
     wxString answer;
     if (!gEditorDialogs.askText(this, prompt, &answer)) return false;
     if (full) {
@@ -66,6 +67,12 @@ bool ConfigEditor::AskName(const char* prompt, bool full, const char* fullMessag
     std::string text = answer.utf8_string();
     if (const char* problem = NameProblem(text)) {
         Refuse(problem);
+        return false;
+    }
+    // "All" (every element) and "None" (no group) mean something else in a
+    // configuration: such a name would not read back from a saved one.
+    if (text == reserved) {
+        Refuse(wxString::Format("\"%s\" is a word of the configuration language: choose another name.", reserved));
         return false;
     }
     *name = text;
@@ -104,7 +111,7 @@ void ConfigEditor::NewGroup() {
     // An empty group name would end the group lists early, hiding every
     // later group: refused like an empty element name.
     if (!AskName("Enter the name for the new Group (one word only)", LastGroup(game) > 198,
-                 "Too many Groups", &name)) {
+                 "Too many Groups", &name, "None")) {
         return;
     }
     wxString file;

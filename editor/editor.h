@@ -191,7 +191,8 @@ private:
     void BuildSettingsPage();
     // Asks for a name with `prompt`; true with an accepted name, after the
     // error box otherwise. `full` is checked after the prompt.
-    bool AskName(const char* prompt, bool full, const char* fullMessage, std::string* name);
+    bool AskName(const char* prompt, bool full, const char* fullMessage, std::string* name,
+                 const char* reserved = "All");
     // Replaces the rules by the configuration `label` (a file, or `text`),
     // restoring the current ones if it cannot be read.
     void ReplaceRules(const char* label, const char* text);

@@ -278,6 +278,9 @@ int DrawText(GameState& g, _TTF_Font* font, const char* text, int x, int y, int 
                                      static_cast<int>(ty) - kFrameOffset) = static_cast<uint8_t>(value);
                 marked = true;
             } else if (tx >= 0 && ty >= 0 && tx < g.screen->w && ty < g.screen->h) {
+                // Onto the menu only: a number wider than its slider would
+                // otherwise punch holes into the frame and write cells.
+                if (tx >= 39 && tx <= W + 40 && ty >= 39 && ty <= H + 40) continue;
                 PutPixel(g, g.screen, static_cast<int>(tx), static_cast<int>(ty), value);
             }
         }

@@ -23,9 +23,13 @@ for _ in $(seq 1 100); do
 done
 [ -n "$msg" ] || fail "no message box without font.ttf"
 xdotool search --name 'Moraplex v0.99b' >/dev/null 2>&1 && fail "game window opened without font"
-xdotool key --window "$msg" Return 2>/dev/null || true
-sleep 0.3
-xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true
+# The box may not take keys the moment it is found (slowly under the
+# sanitizers): press Return until the game has ended.
+for _ in $(seq 1 30); do
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true
+  sleep 0.3
+done
 wait_game
 [ "$EXIT_CODE" = "1" ] || fail "exit code $EXIT_CODE without font, expected 1"
 echo "startup test passed"
