@@ -10,13 +10,14 @@
 // Presenting: the status line is redrawn into the screen after a step at
 // most once per tick of the clock, and the screen is presented with it once
 // a display refresh has passed since the last presentation and eight times
-// what that one cost. With a display adapter a presentation costs a
-// millisecond or two and the window is shown at display rate. Where every
-// presentation converts, copies and draws all pixels of the window in
-// software (a 1999 x 1999 window under a software renderer: some 50 ms,
-// five steps of a dense full-size field, even for a few changed rows), it
-// then takes at most a ninth of the time, and the player still sees the
-// world and the status line move several times a second.
+// what that one cost (but at least once a second). With a display adapter
+// a presentation costs a millisecond or two and the window is shown at
+// display rate. Where every presentation converts, copies and draws all
+// pixels of the window in software (a 1999 x 1999 window under a software
+// renderer: some 50 ms, five steps of a dense full-size field, even for a
+// few changed rows), it then takes at most a ninth of the time, and the
+// player still sees the world and the status line move several times a
+// second.
 #include <algorithm>
 #include <climits>
 
@@ -43,8 +44,11 @@ namespace {
 
 // A display shows no more than this many frames per second.
 const unsigned kRefreshMs = 1000 / 60;
-// A presentation waits for this many times the last one's cost.
+// A presentation waits for this many times the last one's cost,
 const unsigned kPresentShare = 8;
+// but never longer than this: one slow presentation (the machine was
+// busy, the process stopped) must not hide the world for long.
+const unsigned kLongestWaitMs = 1000;
 
 // The last presentation after a step: when it began and what it cost, in
 // ms of the tick counter. Kept beside the loop's state, which it does not
@@ -60,7 +64,9 @@ Presentation gLastPresentation;
 void PresentRedraw(GameState& g, unsigned tick) {
     if (!g.screen) return;
     Presentation& last = gLastPresentation;
-    if (tick - last.tick < std::max(kRefreshMs, kPresentShare * last.cost)) return;
+    const unsigned wait = last.cost >= kLongestWaitMs / kPresentShare ? kLongestWaitMs
+                                                                      : std::max(kRefreshMs, kPresentShare * last.cost);
+    if (tick - last.tick < wait) return;
     SDL_Flip(g.screen);
     last.tick = tick;
     last.cost = gPlatform.tick() - tick;

@@ -6,15 +6,15 @@
 # (BUILD-DIR/moraplex, default build/) on a copy of the world in DIR
 # (default: world/) under a private Xvfb server large enough for the
 # biggest window, loads the saved game FILE (default: bench/scenes/dense.png)
-# through the "load" button and its file dialog as a player does, and then
-# takes N readings (default 8), each from the freshly loaded game: "fast",
-# N seconds of running (default 4), a picture of the window, "pause", and
-# while the game sleeps the bare step
-# on the same saved game (moraplex_bench, BM_Scene/<name>), so that both
-# figures of a reading come from the same minute of a machine whose speed
-# varies. The "FPS" figure is read off the picture by moraplex_bench
-# --read-fps, which renders candidate status lines with the same font and
-# compares them pixel for pixel. Prints every reading and the medians.
+# through the "load" button and its file dialog as a player does, presses
+# "fast", and takes N readings (default 8), each from the freshly loaded
+# game: N seconds of running (default 4), a picture of the window, and,
+# while the game is stopped (SIGSTOP), the bare step on the same saved game
+# (moraplex_bench, BM_Scene/<name>), so that both figures of a reading come
+# from the same minute of a machine whose speed varies. The "FPS" figure is
+# read off the picture by moraplex_bench --read-fps, which renders candidate
+# status lines with the same font and compares them pixel for pixel. Prints
+# every reading and the medians.
 #
 # The button places assume the shipped world's 34-pixel command pictures.
 set -euo pipefail
@@ -147,16 +147,17 @@ bare_step() {
 # the game is closed.
 bare=()
 bare_wall=()
+command_button 7  # "fast"
 for i in $(seq 1 "$READINGS"); do
   [ "$i" = 1 ] || load_scene
-  command_button 7  # "fast"
   park
   sleep "$SETTLE"
   import -window "$WIN" "$WORK/shot-$i.xwd"
-  command_button 4  # "pause"
-  park
-  sleep 0.5
+  # The game stands still while the bare step runs: paused it would still
+  # spin through its loop.
+  kill -STOP "$GAME_PID"
   read -r cpu wall <<<"$(bare_step)"
+  kill -CONT "$GAME_PID"
   bare+=("$cpu")
   bare_wall+=("$wall")
 done
