@@ -351,11 +351,12 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
 //
 // Most of a playfield is empty or holds elements that cannot change. The
 // scan takes a row 64 cells at a time: wide compares turn them into a mask
-// with one bit per cell that is not empty, and the loop goes from set bit
-// to set bit, so an empty block costs one test and a sparse one no guess
-// per cell. A cell's bit says it held something when its block was read;
-// the visit itself looks at what the cell holds by then (a set bit whose
-// cell has since emptied is passed over like an inert cell).
+// with one bit per cell that is not empty (with AVX2: neither empty nor
+// inert), and the loop goes from set bit to set bit, so an empty block
+// costs one test and a sparse one no guess per cell. A cell's bit says it
+// held something worth a visit when its block was read; the visit itself
+// looks at what the cell holds by then (a set bit whose cell has since
+// emptied is passed over like an inert cell).
 //
 // Only one thing can put a particle where the mask saw none: a visit that
 // writes its own row, which reaches at most two cells ahead (a flow moves a
