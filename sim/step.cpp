@@ -406,9 +406,9 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 }
 
 // Cells64 policies, each over the 64 cells from `at` (bit i = at[i]):
-//   NonEmpty(at)          cells that are not 0
+//   AllEmpty(at)          whether all 64 are 0
 //   Visitable(at)         cells that are neither 0 nor inert, or, where the
-//                         processor offers no byte shuffle, NonEmpty(at)
+//                         processor offers no byte shuffle, those not 0
 //   Surrounded(at, pitch) cells whose four neighbours (one column left and
 //                         right, one row up and down) hold what they hold
 #if SIM_X86
@@ -417,6 +417,10 @@ struct NarrowCells {
     static SIM_INLINE __m128i Load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
     static SIM_INLINE uint64_t Bits(__m128i v, int i) {
         return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * i);
+    }
+    static SIM_INLINE bool AllEmpty(const uint8_t* at) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(Load(at), Load(at + 16)), _mm_or_si128(Load(at + 32), Load(at + 48)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
     }
     static SIM_INLINE uint64_t NonEmpty(const uint8_t* at) {
         uint64_t empty = 0;
@@ -450,9 +454,9 @@ struct WideCells {
     static inline SIM_WIDE uint64_t Bits(__m256i v, int i) {
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v))) << (32 * i);
     }
-    static inline SIM_WIDE uint64_t NonEmpty(const uint8_t* at) {
-        const __m256i zero = _mm256_setzero_si256();
-        return ~(Bits(_mm256_cmpeq_epi8(Load(at), zero), 0) | Bits(_mm256_cmpeq_epi8(Load(at + 32), zero), 1));
+    static inline SIM_WIDE bool AllEmpty(const uint8_t* at) {
+        const __m256i any = _mm256_or_si256(Load(at), Load(at + 32));
+        return _mm256_testz_si256(any, any);
     }
     // elementInert looked up 32 cells at a time: the low four bits of a
     // cell pick a byte of the table its top bit chooses, the next three
@@ -491,6 +495,7 @@ struct WideCells {
 #else
 // One cell per test, on processors whose vector units the step does not know.
 struct NarrowCells {
+    static SIM_INLINE bool AllEmpty(const uint8_t* at) { return NonEmpty(at) == 0; }
     static SIM_INLINE uint64_t NonEmpty(const uint8_t* at) {
         uint64_t mask = 0;
         for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] != 0) << i;
@@ -546,9 +551,10 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     for (int done = 0; done < width; done += 64) {
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
+        if (Cells64::AllEmpty(low)) continue;
         const uint64_t inRow = FirstCells<Dir>(width - done);
-        if ((Cells64::NonEmpty(low) & inRow) == 0) continue;
         uint64_t pending = Cells64::Visitable(low) & inRow;
+        if (pending == 0) continue;
         uint64_t settled = Cells64::Surrounded(low, s.pitch) & pending;
         while (pending != 0) {
             const int k = FirstInScan<Dir>(pending);
