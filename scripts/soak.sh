@@ -273,14 +273,14 @@ act() {
 # buttons, sliders, choices), now and then its close box; the "config"
 # command when it is not open.
 act_editor() {
-  local x y ew eh
+  local x y x2 ew eh
   find_editor
   if [ -n "$EDITOR" ] && visible "$EDITOR"; then
     read -r ew eh <<<"$(geometry "$EDITOR" | tr x ' ')"
     if [ "$(rnd 25)" = 0 ]; then "$XCLOSE" "$EDITOR" 2>/dev/null
     elif [ "$(rnd 4)" = 0 ]; then
-      x=$(rnd "$ew"); y=$(rnd "$eh")
-      xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" $(( x + 20 - $(rnd 40) )) "$y" mouseup 1
+      x=$(rnd "$ew"); y=$(rnd "$eh"); x2=$(( x + 20 - $(rnd 40) )); [ "$x2" -lt 0 ] && x2=0
+      xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" "$x2" "$y" mouseup 1
     else
       xdotool mousemove --window "$EDITOR" "$(rnd "$ew")" "$(rnd "$eh")" click 1
     fi
