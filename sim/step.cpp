@@ -75,7 +75,6 @@ struct StepRule {
     Modulus spray;           // sprayDivisor
     Modulus flow;            // flowDivisor
     uint8_t dieTo;           // what a death writes
-    uint8_t interacts;       // the element has active interactions this step
     uint8_t inert;           // elementInert: a visit can change nothing
     uint8_t surrounded;      // Surrounded: a visit where all four neighbours hold e
 };
@@ -134,16 +133,15 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
         r.spray.set(PositiveDivisor(g.sprayDivisor[e]));
         r.flow.set(PositiveDivisor(g.flowDivisor[e]));
         r.dieTo = g.elementDieTo[e];
-        r.interacts = interacts;
         if (g.deathChance[e] != 0 || gInteractions.partnerEntries[e][e] != 0 || g.displaceChance[e][e] != 0)
             r.surrounded = kVisit;
         else
             r.surrounded = g.moveChance[e] == kImmobile ? kStill : kBlocked;
         t.heaviness[e] = g.moveChance[e];
     }
-    // Empty cells never change by themselves; Wall and Void cells are
-    // visited wherever they stand inside the field (a Void there swallows
-    // what falls into it, but is never written by its own visit).
+    // Empty cells never change by themselves. The frame ids are never
+    // inert: inside the field a Wall or Void cell is visited like any other
+    // (a Void there moves as an element of weight 1).
     g.elementInert[0] = 1;
     g.elementInert[kWall] = 0;
     g.elementInert[kVoid] = 0;
