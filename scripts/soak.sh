@@ -182,6 +182,14 @@ answer_dialog() {
   if visible "$id"; then xdotool mousemove --window "$id" 20 20 key Escape 2>/dev/null; sleep 0.3; fi
   DIALOGS=$(( DIALOGS + 1 ))
 }
+# other_windows: the visible top-level windows besides the game, the root
+# and the editor.
+other_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+    [ "$id" = "$WIN" ] || [ "$id" = "$ROOT_WINDOW" ] || [ "$id" = "$EDITOR" ] || echo "$id"
+  done
+}
 handle_dialogs() {
   local round id name found
   for round in $(seq 1 15); do
@@ -221,6 +229,8 @@ probe() {
   xdotool windowsize "$WIN" "$TARGET_WINDOW_W" "$TARGET_WINDOW_H"
   wait_geometry "${TARGET_WINDOW_W}x${TARGET_WINDOW_H}" 20 || { log "the game did not take its size back"; return 1; }
   PROBES=$(( PROBES + 1 ))
+  [ "$VERBOSE" = 1 ] && log "answering after $(( $(date +%s) - start ))s, $ACTIONS actions, VmRSS $(settled_rss) kB"
+  return 0
 }
 
 # --- One random action of a player.
@@ -273,14 +283,14 @@ act() {
 # buttons, sliders, choices), now and then its close box; the "config"
 # command when it is not open.
 act_editor() {
-  local x y ew eh
+  local x y x2 ew eh
   find_editor
   if [ -n "$EDITOR" ] && visible "$EDITOR"; then
     read -r ew eh <<<"$(geometry "$EDITOR" | tr x ' ')"
     if [ "$(rnd 25)" = 0 ]; then "$XCLOSE" "$EDITOR" 2>/dev/null
     elif [ "$(rnd 4)" = 0 ]; then
-      x=$(rnd "$ew"); y=$(rnd "$eh")
-      xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" $(( x + 20 - $(rnd 40) )) "$y" mouseup 1
+      x=$(rnd "$ew"); y=$(rnd "$eh"); x2=$(( x + 20 - $(rnd 40) )); [ "$x2" -lt 0 ] && x2=0
+      xdotool mousemove --window "$EDITOR" "$x" "$y" mousedown 1 mousemove --window "$EDITOR" "$x2" "$y" mouseup 1
     else
       xdotool mousemove --window "$EDITOR" "$(rnd "$ew")" "$(rnd "$eh")" click 1
     fi
@@ -297,7 +307,13 @@ warm_up() {
   local k x i
   for k in 3 1 2 1 2; do
     x=$(command_x "$k"); [ "$x" -ge 0 ] && click_at "$x" 20 1
-    sleep 1; handle_dialogs
+    # The first file chooser takes seconds to appear; wait for it here.
+    for i in $(seq 1 40); do
+      [ "$k" = 3 ] && { find_editor; [ -n "$EDITOR" ] && break; }
+      [ "$k" != 3 ] && [ -n "$(other_windows)" ] && break
+      sleep 0.2
+    done
+    handle_dialogs
   done
   for i in $(seq 1 12); do act_editor; sleep 0.2; handle_dialogs; done
   ACTIONS=$(( ACTIONS + 17 ))

@@ -32,6 +32,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define SIM_X86 1
 #else
@@ -624,8 +625,12 @@ __attribute__((target(SIM_WIDE_TARGET), flatten)) void ScanRowsWide(GameState& g
 
 bool ProcessorHasWideScan() {
     __builtin_cpu_init();
+    // LZCNT is asked of the processor itself (extended leaf, ECX bit 5):
+    // clang's __builtin_cpu_supports knows no name for it.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5));
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt");
+           __builtin_cpu_supports("popcnt") && lzcnt;
 }
 #else
 void ScanRowsWide(GameState& g, const Cells& c) { ScanRowsNarrow(g, c); }
