@@ -5,7 +5,7 @@
 # Without TARGET names every target runs. The corpus grows in
 # build-fuzz/corpus/TARGET (seeded from fuzz/corpus/TARGET); crashes land in
 # build-fuzz/artifacts/. Ends with 1 if any target found a fault.
-#   scripts/fuzz.sh --time 25                   # the CI smoke run
+#   scripts/fuzz.sh --time 20                   # the smoke run of ./test
 #   scripts/fuzz.sh --time 600 read_config_fuzz  # a long run of one target
 set -euo pipefail
 cd "$(dirname "$0")/.."
