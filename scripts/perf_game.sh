@@ -48,7 +48,7 @@ if [ -z "$INSIDE" ]; then
   # A screen of its own, big enough for a 1999 x 1999 window.
   fifo="$(mktemp -u /tmp/moraplex-perf-xvfb-XXXXXX)"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 2048x2048x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 2048x2048x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   xvfb_pid=$!
   display=""
   read -r -t 20 display <"$fifo" || true

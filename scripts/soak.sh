@@ -55,7 +55,7 @@ BASELINE_AT=60
 # --- A private X server, large enough for the biggest window and the editor.
 fifo="$(mktemp -u /tmp/moraplex-soak-XXXXXX)"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 3000x2100x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 3000x2100x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 XVFB_PID=$!
 display=""
 read -r -t 20 display <"$fifo"
