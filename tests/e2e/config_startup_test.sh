@@ -16,7 +16,7 @@ run_failing() {
   GAME_PID=$!
   local msg=""
   for _ in $(seq 1 100); do
-    msg=$(xdotool search --name '^Moraplex$' 2>/dev/null | head -1)
+    msg=$(xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1)
     [ -n "$msg" ] && break
     kill -0 "$GAME_PID" 2>/dev/null || fail "$what: the game ended without a message box"
     sleep 0.1
@@ -27,7 +27,7 @@ run_failing() {
   # the game has ended (it ends as soon as the box is closed).
   for _ in $(seq 1 30); do
     kill -0 "$GAME_PID" 2>/dev/null || break
-    xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true
+    keys_to "$msg" 10 10 Return 2>/dev/null || true
     sleep 0.3
   done
   wait_game

@@ -62,6 +62,17 @@ wait_game() {
   done
 }
 
+# keys_to WINDOW X Y KEY...: moves the pointer to (X, Y) of WINDOW, gives
+# WINDOW the input focus and presses the keys there. The focus is given
+# outright: a window that held it and has since closed (an earlier game of
+# the same test) can leave the server with no focus at all, and keys would
+# go nowhere.
+keys_to() {
+  local window="$1" x="$2" y="$3"
+  shift 3
+  xdotool mousemove --window "$window" "$x" "$y" windowfocus "$window" key "$@"
+}
+
 # shot FILE: a screenshot of the game window.
 shot() { import -window "$WIN" "$1"; }
 

@@ -43,7 +43,7 @@ park_text() { xdotool mousemove --window "$WIN" 100 350; sleep 0.3; }
 park_text
 shot "$WORK/cursor.png"
 [ "$(count_colour "$WORK/cursor.png" 60x40+90+320 FF0000)" = "0" ] || fail "the click painted"
-xdotool key a b
+keys_to "$WIN" 100 350 a b
 sleep 0.3
 park
 shot "$WORK/typed.png"

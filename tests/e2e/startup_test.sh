@@ -17,7 +17,7 @@ rm "$WORK/world/font.ttf"
 GAME_PID=$!
 msg=""
 for _ in $(seq 1 100); do
-  msg=$(xdotool search --name '^Moraplex$' 2>/dev/null | head -1)
+  msg=$(xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1)
   [ -n "$msg" ] && break
   sleep 0.1
 done
@@ -27,7 +27,7 @@ xdotool search --name 'Moraplex v0.99b' >/dev/null 2>&1 && fail "game window ope
 # sanitizers): press Return until the game has ended.
 for _ in $(seq 1 30); do
   kill -0 "$GAME_PID" 2>/dev/null || break
-  xdotool mousemove --window "$msg" 10 10 key Return 2>/dev/null || true
+  keys_to "$msg" 10 10 Return 2>/dev/null || true
   sleep 0.3
 done
 wait_game
