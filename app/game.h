@@ -119,7 +119,7 @@ struct GameState {
     int randomBrush;                 // random brush paints a cell when NextRandom < randomBrush^2; ResetRules -> 5
     SDL_Surface* pictureSurface[kPictureSlots];  // image of each picture number; freed only by ResetRules
     int pictureKind[kPictureTable];  // PictureKind of each picture
-    PictureSource pictureSource[kPictureTable];  // spec each picture was made from (read by the writer)
+    PictureSource pictureSource[kPictureTable];  // the words each picture was made from (read by the writer)
     Colour elementColour[kElementCount];  // colour of each element id; the screen palette
     uint8_t scanFromRight;           // scan direction of the last step (toggled by SimulationStep)
     uint8_t borderClosed;            // 1: top/bottom frame lines are Wall, 0: Void; "border" toggles

@@ -30,11 +30,12 @@ int FindGroup(const GameState& g, const char* name);
 // FindEvent: index of the event with this name, -1 when there is none.
 int FindEvent(const GameState& g, const char* name);
 
-// ReadPicture: makes one picture from a spec and returns its number, -1
-// when no image could be made, or 0 (after "Too many pictures") when the
-// table is full. Without `kind` the kind word is read from `scanner`,
-// without `source` the source word; a HEX spec always reads its colour
-// from `scanner`. The Element Editor passes kind and source and no scanner.
+// ReadPicture: makes one picture from its words (kind and source) and
+// returns its number, -1 when no image could be made, or 0 (after "Too
+// many pictures") when the table is full. Without `kind` the kind word is
+// read from `scanner`, without `source` the source word; a HEX picture
+// always reads its colour from `scanner`. The Element Editor passes kind
+// and source and no scanner.
 // A Text or File source over 255 characters makes no picture; a HEX source
 // keeps its first 256 characters (missing digits draw nothing).
 int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source);

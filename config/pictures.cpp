@@ -1,8 +1,8 @@
 // Button pictures: a word rendered in the small font, a 32 x 32 two-colour
 // bitmap written as hexadecimal digits, or a BMP file from "img/".
 //
-// Pictures are only ever added; the spec each was made from is kept
-// (unshortened) so the configuration writer can write it back.
+// Pictures are only ever added; the words each was made from are kept
+// (unshortened) so the configuration writer can write them back.
 #include <sys/stat.h>
 
 #include <string>

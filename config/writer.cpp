@@ -65,7 +65,7 @@ std::string PartnerWord(const GameState& g, int id) {
     return IsOneWord(name) ? name : "All";
 }
 
-// The picture spec of picture `p` for a button whose owner is called
+// The picture words of picture `p` for a button whose owner is called
 // `name`. A button without a picture (-1, or a number no picture was made
 // under) gets a Text picture of the name.
 std::string PictureSpec(const GameState& g, int p, const char* name) {

@@ -39,7 +39,7 @@ void RemoveScratch() {
     if (!gScratch.empty()) std::filesystem::remove_all(gScratch, ec);
 }
 
-// Pictures for File specs: a good one of each depth, a tiny one, one that
+// Pictures for File pictures: a good one of each depth, a tiny one, one that
 // is no BMP at all.
 void MakePictures() {
     std::filesystem::create_directory(gScratch + "/img");

@@ -17,9 +17,9 @@ const std::string kBase = "Element None E 0 0 0 0 0 0 1 0 E 0 Text E\n";  // pic
 
 class Pictures : public GameTest {
 protected:
-    // The picture an "Icon new" statement made from `spec`.
-    SDL_Surface* IconPicture(const std::string& spec, int* number = nullptr) {
-        GameState& g = Load((kBase + "Icon new " + spec + "\n").c_str());
+    // The picture an "Icon new" statement made from `words`.
+    SDL_Surface* IconPicture(const std::string& words, int* number = nullptr) {
+        GameState& g = Load((kBase + "Icon new " + words + "\n").c_str());
         int n = g.buttonPicture[kCommandBase];
         if (number) *number = n;
         return n >= 0 ? g.pictureSurface[n] : nullptr;
@@ -157,7 +157,7 @@ TEST_F(Pictures, After511PicturesEverySpecGivesPictureZero) {
     GameState& g = Load(kBase.c_str());
     for (int i = 1; i < 511; ++i) ASSERT_EQ(ReadPicture(g, nullptr, "Text", "P"), i);
     ResetRules(g);
-    // The same through a configuration: 511 pictures, then two more specs.
+    // The same through a configuration: 511 pictures, then two more pictures.
     std::string text = kBase;
     for (int i = 1; i < 511; ++i) text += "Icon new Text P\n";
     text += "Icon save Text Q\nIcon load HEX FF 1 2 3\nGroup After 5 Text A\n";
