@@ -46,24 +46,8 @@ if [ -z "$INSIDE" ]; then
     exit 1
   }
   # A screen of its own, big enough for a 1999 x 1999 window.
-  fifo="$(mktemp -u /tmp/moraplex-perf-xvfb-XXXXXX)"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -noreset -screen 0 2048x2048x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  display=""
-  read -r -t 20 display <"$fifo" || true
-  rm -f "$fifo"
-  if [ -z "$display" ]; then
-    echo "perf_game: no X server could be started" >&2
-    kill "$xvfb_pid" 2>/dev/null || true
-    exit 1
-  fi
-  status=0
-  DISPLAY=":$display" GSETTINGS_BACKEND=memory "$0" --inside-xvfb --world "$WORLD" --scene "$SCENE" \
-    --seconds "$SETTLE" --readings "$READINGS" "$BUILD" || status=$?
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  exit $status
+  exec tests/e2e/with-xvfb.sh --screen 2048x2048x24 "$0" --inside-xvfb --world "$WORLD" --scene "$SCENE" \
+    --seconds "$SETTLE" --readings "$READINGS" "$BUILD"
 fi
 
 WORK="$(mktemp -d /tmp/moraplex-perf-XXXXXX)"

@@ -21,7 +21,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$(pwd)"
+ARGS=("$@")
 
+INSIDE=""
 DURATION=600
 SIZES=()
 SEED=$$
@@ -41,6 +43,7 @@ while [ $# -gt 0 ]; do
     --report) REPORT="$2"; shift 2 ;;
     --no-memory-check) MEMORY_CHECK=0; shift ;;
     --verbose) VERBOSE=1; shift ;;
+    --inside-xvfb) INSIDE=1; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ {sub(/^# ?/, ""); print; next} NR > 1 {exit}' "$0"; exit 0 ;;
     *) echo "soak: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -53,21 +56,14 @@ BASELINE_AT=60
 [ "$DURATION" -lt 180 ] && BASELINE_AT=$(( DURATION / 3 ))
 
 # --- A private X server, large enough for the biggest window and the editor.
-fifo="$(mktemp -u /tmp/moraplex-soak-XXXXXX)"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -noreset -screen 0 3000x2100x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-XVFB_PID=$!
-display=""
-read -r -t 20 display <"$fifo"
-rm -f "$fifo"
-[ -n "$display" ] || { echo "soak: no X server" >&2; exit 1; }
-export DISPLAY=":$display" GSETTINGS_BACKEND=memory
+if [ -z "$INSIDE" ]; then
+  exec tests/e2e/with-xvfb.sh --screen 3000x2100x24 "$ROOT/scripts/soak.sh" --inside-xvfb "${ARGS[@]}"
+fi
 ROOT_WINDOW=$(( $(xwininfo -root | awk '/Window id:/ {print $4}') ))
 GAME_PID=""
 WORK=""
 cleanup() {
   if [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; then kill -9 "$GAME_PID" 2>/dev/null; fi
-  kill "$XVFB_PID" 2>/dev/null
   [ -n "$WORK" ] && rm -rf "$WORK"
 }
 trap cleanup EXIT

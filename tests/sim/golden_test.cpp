@@ -21,16 +21,7 @@ class GoldenTest : public SimTest {
 protected:
     // Copies the game's cells, frame included, into a reference world.
     ReferenceWorld Mirror() const {
-        ReferenceWorld w;
-        w.width = game->playfieldWidth;
-        w.height = game->playfieldHeight;
-        w.scanFromRight = game->scanFromRight;
-        for (int e = 0; e < 256; ++e) w.present[e] = game->elementPresent[e];
-        w.cells.resize(static_cast<size_t>(w.width + 2) * (w.height + 2));
-        Cells c = PlayfieldCells(*game);
-        for (int y = -1; y <= w.height; ++y)
-            for (int x = -1; x <= w.width; ++x) w.at(x, y) = c.at(x, y);
-        return w;
+        return MirrorGame(*game);
     }
 
     // Steps the game and the reference world `steps` times from the same

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/app.h"
 #include "app/game.h"
 #include "app/platform.h"
 
@@ -19,6 +20,21 @@ struct ReferenceWorld {
 
     int& at(int x, int y) { return cells[static_cast<size_t>(y + 1) * (width + 2) + x + 1]; }
 };
+
+// A copy of the game's cells, frame included, its presence table and its
+// scan direction, as a reference world.
+inline ReferenceWorld MirrorGame(const GameState& g) {
+    ReferenceWorld w;
+    w.width = g.playfieldWidth;
+    w.height = g.playfieldHeight;
+    w.scanFromRight = g.scanFromRight;
+    for (int e = 0; e < 256; ++e) w.present[e] = g.elementPresent[e];
+    w.cells.resize(static_cast<size_t>(w.width + 2) * (w.height + 2));
+    Cells c = PlayfieldCells(g);
+    for (int y = -1; y <= w.height; ++y)
+        for (int x = -1; x <= w.width; ++x) w.at(x, y) = c.at(x, y);
+    return w;
+}
 
 namespace reference {
 

@@ -122,16 +122,7 @@ protected:
     }
 
     ReferenceWorld Mirror() const {
-        ReferenceWorld w;
-        w.width = game->playfieldWidth;
-        w.height = game->playfieldHeight;
-        w.scanFromRight = game->scanFromRight;
-        for (int e = 0; e < 256; ++e) w.present[e] = game->elementPresent[e];
-        w.cells.resize(static_cast<size_t>(w.width + 2) * (w.height + 2));
-        Cells c = PlayfieldCells(*game);
-        for (int y = -1; y <= w.height; ++y)
-            for (int x = -1; x <= w.width; ++x) w.at(x, y) = c.at(x, y);
-        return w;
+        return MirrorGame(*game);
     }
 
     void Restore(ReferenceWorld w) {
