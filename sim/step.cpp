@@ -49,9 +49,11 @@ namespace {
 // ---------------------------------------------------------------------------
 // 1. Per-step tables
 
-// a % d for a divisor fixed during the step, with one wide multiplication
-// instead of a division (Lemire's fastmod; exact for every 32-bit a and d > 0,
-// including d = 1, whose factor wraps to 0).
+// Whether a % d == 0, for a divisor fixed during the step, with one 64-bit
+// multiplication instead of a division: with c = ceil(2^64 / d), d divides a
+// exactly when a * c (mod 2^64) <= c - 1 (Lemire's divisibility test; exact
+// for every 32-bit a and d > 0, including d = 1, whose c wraps to 0). Every
+// remainder the rules take is only ever compared with 0.
 struct Modulus {
     uint64_t factor;
     uint32_t divisor;
@@ -59,10 +61,7 @@ struct Modulus {
         divisor = d;
         factor = UINT64_C(0xFFFFFFFFFFFFFFFF) / d + 1;
     }
-    uint32_t of(uint32_t a) const {
-        uint64_t low = factor * a;
-        return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * divisor) >> 64);
-    }
+    bool divides(uint32_t a) const { return factor * a <= factor - 1; }
 };
 
 // What a visit needs of one element, packed together so that a visit reads
@@ -236,9 +235,9 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
 // the previous move (or close both and so reopen them). The Wall columns
 // are never lighter, so every search ends at them without a bounds check.
 SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
-    const uint32_t m = r.flow.of(row.seed);
+    const bool still = r.flow.divides(row.seed);
     ++row.seed;
-    if (m == 0) return false;
+    if (still) return false;
     const bool par = row.seed & 1u;
     const int heavy = r.moveChance;
     const int* heaviness = gTables.heaviness;
@@ -321,7 +320,7 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     if (n == 0) {
         // Spray: a particle follows one of its own kind that has just fallen
         // away beneath it, whatever its weight, so streams stay together.
-        if (r.spray.of(row.seed) != 0 && q[r.down] == e) {
+        if (!r.spray.divides(row.seed) && q[r.down] == e) {
             SwapCells(s, p, q, e);
             return kWroteCell;
         }
@@ -568,7 +567,7 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
                 pending &= ~run;
                 settled &= ~run;
                 if (r.surrounded == kBlocked) {
-                    if (r.flow.divisor > 1 && (length > 1 || r.flow.of(row.seed) != 0))
+                    if (r.flow.divisor > 1 && (length > 1 || !r.flow.divides(row.seed)))
                         row.open = kBothOpen;
                     row.seed += static_cast<uint32_t>(length);
                 }
