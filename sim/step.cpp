@@ -100,6 +100,10 @@ struct StepTables {
     // bit h of inertBits[0][lo] is elementInert[16 h + lo] (h 0..7), of
     // inertBits[1][lo] elementInert[16 (h + 8) + lo].
     alignas(32) uint8_t inertBits[2][32];
+    // The same for the elements whose settled visit is a whole visit
+    // (surrounded == kVisit), so that the scan's mask of settled cells can
+    // leave them out before it is used.
+    alignas(32) uint8_t wholeVisitBits[2][32];
     // Heaviness compared in sideways flow: moveChance, with the Wall made the
     // heaviest value of all, so the flow search stops at the Wall columns
     // whatever the other tables hold.
@@ -145,12 +149,18 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
     g.elementInert[kWall] = 0;
     g.elementInert[kVoid] = 0;
     std::memset(t.inertBits, 0, sizeof t.inertBits);
+    std::memset(t.wholeVisitBits, 0, sizeof t.wholeVisitBits);
     for (int e = 0; e < kElementCount; ++e) {
         t.rule[e].inert = g.elementInert[e];
-        if (!g.elementInert[e]) continue;
         const uint8_t bit = static_cast<uint8_t>(1u << ((e >> 4) & 7));
-        t.inertBits[e >> 7][e & 15] |= bit;
-        t.inertBits[e >> 7][16 + (e & 15)] |= bit;
+        if (g.elementInert[e]) {
+            t.inertBits[e >> 7][e & 15] |= bit;
+            t.inertBits[e >> 7][16 + (e & 15)] |= bit;
+        }
+        if (t.rule[e].surrounded == kVisit) {
+            t.wholeVisitBits[e >> 7][e & 15] |= bit;
+            t.wholeVisitBits[e >> 7][16 + (e & 15)] |= bit;
+        }
     }
     t.heaviness[kWall] = 0x7fffffff;
 }
@@ -411,6 +421,10 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 //                         processor offers no byte shuffle, those not 0
 //   Surrounded(at, pitch) cells whose four neighbours (one column left and
 //                         right, one row up and down) hold what they hold
+//   Settled(at, pitch)    Surrounded cells, less those whose element makes
+//                         them a whole visit where kSettledExact is set
+//                         (a byte shuffle looks the elements up); elsewhere
+//                         the scan asks each cell's rule
 #if SIM_X86
 // 16 cells per compare: SSE2 is part of every x86-64 processor.
 struct NarrowCells {
@@ -428,6 +442,8 @@ struct NarrowCells {
         return ~empty;
     }
     static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
+    static constexpr bool kSettledExact = false;
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) { return Surrounded(at, pitch); }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
         for (int i = 0; i < 4; ++i) {
@@ -458,26 +474,33 @@ struct WideCells {
         const __m256i any = _mm256_or_si256(Load(at), Load(at + 32));
         return _mm256_testz_si256(any, any);
     }
-    // elementInert looked up 32 cells at a time: the low four bits of a
-    // cell pick a byte of the table its top bit chooses, the next three
-    // bits a bit of that byte.
-    static inline SIM_WIDE uint64_t Visitable(const uint8_t* at) {
-        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[0]));
-        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(gTables.inertBits[1]));
+    // A per-element bit looked up 32 cells at a time in a table laid out
+    // like inertBits: the low four bits of a cell pick a byte of the table
+    // its top bit chooses, the next three bits a bit of that byte. Returns
+    // the cells whose element has its bit clear.
+    static inline SIM_WIDE uint64_t Unmarked(const uint8_t* at, const uint8_t (&bits)[2][32]) {
+        const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(bits[0]));
+        const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(bits[1]));
         const __m256i powers = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4,
                                                 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         const __m256i nibble = _mm256_set1_epi8(15);
-        uint64_t visitable = 0;
+        uint64_t unmarked = 0;
         for (int i = 0; i < 2; ++i) {
             const __m256i v = Load(at + 32 * i);
             const __m256i column = _mm256_and_si256(v, nibble);
             const __m256i rowBit = _mm256_shuffle_epi8(powers, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble));
             const __m256i row =
                 _mm256_blendv_epi8(_mm256_shuffle_epi8(low, column), _mm256_shuffle_epi8(high, column), v);
-            const __m256i inert = _mm256_and_si256(row, rowBit);
-            visitable |= Bits(_mm256_cmpeq_epi8(inert, _mm256_setzero_si256()), i);
+            const __m256i marked = _mm256_and_si256(row, rowBit);
+            unmarked |= Bits(_mm256_cmpeq_epi8(marked, _mm256_setzero_si256()), i);
         }
-        return visitable;
+        return unmarked;
+    }
+    static inline SIM_WIDE uint64_t Visitable(const uint8_t* at) { return Unmarked(at, gTables.inertBits); }
+    // Settled cells whose visit is settled by their element alone.
+    static constexpr bool kSettledExact = true;
+    static inline SIM_WIDE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) {
+        return Surrounded(at, pitch) & Unmarked(at, gTables.wholeVisitBits);
     }
     static inline SIM_WIDE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
@@ -502,6 +525,8 @@ struct NarrowCells {
         return mask;
     }
     static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
+    static constexpr bool kSettledExact = false;
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) { return Surrounded(at, pitch); }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t mask = 0;
         for (int i = 0; i < 64; ++i) {
@@ -555,13 +580,13 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
         const uint64_t inRow = FirstCells<Dir>(width - done);
         uint64_t pending = Cells64::Visitable(low) & inRow;
         if (pending == 0) continue;
-        uint64_t settled = Cells64::Surrounded(low, s.pitch) & pending;
+        uint64_t settled = Cells64::Settled(low, s.pitch) & pending;
         while (pending != 0) {
             const int k = FirstInScan<Dir>(pending);
             const uint64_t bit = ScanBit<Dir>(k);
             uint8_t* c = block + Dir * k;
             const StepRule& r = rules[*c];
-            if ((settled & bit) && r.surrounded != kVisit) {
+            if ((settled & bit) && (Cells64::kSettledExact || r.surrounded != kVisit)) {
                 const int length = RunLength<Dir>(settled, k);
                 const uint64_t run = RunBits<Dir>(k, length);
                 pending &= ~run;
