@@ -421,10 +421,14 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 //                         processor offers no byte shuffle, those not 0
 //   Surrounded(at, pitch) cells whose four neighbours (one column left and
 //                         right, one row up and down) hold what they hold
-//   Settled(at, pitch)    Surrounded cells, less those whose element makes
+//   Settled(at, pitch, oneOff)
+//                         Surrounded cells, less those whose element makes
 //                         them a whole visit where kSettledExact is set
 //                         (a byte shuffle looks the elements up); elsewhere
-//                         the scan asks each cell's rule
+//                         the scan asks each cell's rule. oneOff: with
+//                         kSettledExact, cells of the other elements whose
+//                         neighbours but one above or below hold what they
+//                         hold (see CalmDespite); elsewhere none
 #if SIM_X86
 // 16 cells per compare: SSE2 is part of every x86-64 processor.
 struct NarrowCells {
@@ -443,7 +447,10 @@ struct NarrowCells {
     }
     static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
     static constexpr bool kSettledExact = false;
-    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) { return Surrounded(at, pitch); }
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+        oneOff = 0;
+        return Surrounded(at, pitch);
+    }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
         for (int i = 0; i < 4; ++i) {
@@ -497,10 +504,23 @@ struct WideCells {
         return unmarked;
     }
     static inline SIM_WIDE uint64_t Visitable(const uint8_t* at) { return Unmarked(at, gTables.inertBits); }
-    // Settled cells whose visit is settled by their element alone.
+    // Settled cells whose visit is settled by their element alone, and in
+    // `oneOff` the cells of such elements whose side neighbours and one
+    // vertical neighbour hold what they hold, but not the other.
     static constexpr bool kSettledExact = true;
-    static inline SIM_WIDE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) {
-        return Surrounded(at, pitch) & Unmarked(at, gTables.wholeVisitBits);
+    static inline SIM_WIDE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+        uint64_t same = 0, off = 0;
+        for (int i = 0; i < 2; ++i) {
+            const uint8_t* c = at + 32 * i;
+            const __m256i v = Load(c);
+            const __m256i row = _mm256_and_si256(_mm256_cmpeq_epi8(v, Load(c - 1)), _mm256_cmpeq_epi8(v, Load(c + 1)));
+            const __m256i up = _mm256_cmpeq_epi8(v, Load(c - pitch)), down = _mm256_cmpeq_epi8(v, Load(c + pitch));
+            same |= Bits(_mm256_and_si256(row, _mm256_and_si256(up, down)), i);
+            off |= Bits(_mm256_and_si256(row, _mm256_xor_si256(up, down)), i);
+        }
+        const uint64_t plain = Unmarked(at, gTables.wholeVisitBits);
+        oneOff = off & plain;
+        return same & plain;
     }
     static inline SIM_WIDE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
@@ -526,7 +546,10 @@ struct NarrowCells {
     }
     static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
     static constexpr bool kSettledExact = false;
-    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch) { return Surrounded(at, pitch); }
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+        oneOff = 0;
+        return Surrounded(at, pitch);
+    }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t mask = 0;
         for (int i = 0; i < 64; ++i) {
@@ -555,11 +578,33 @@ SIM_INLINE uint64_t RunBits(int k, int length) {
     return Dir > 0 ? run << k : (run << (64 - length)) >> k;
 }
 
+// Whether the particle at c, of an element whose settled visit is settled
+// by the element alone, whose side neighbours and one vertical neighbour
+// hold its own element, can do nothing a settled one cannot despite the
+// other vertical neighbour (the cell above or below a speck, a layer's
+// edge): that neighbour takes part in none of its interactions, and if it
+// is the cell below a particle that moves, it holds it (not empty, no
+// sinking into it). The sides stop its flow search as in a settled layer.
+SIM_INLINE bool CalmDespite(const Step& s, const uint8_t* c) {
+    const int e = *c;
+    // -pitch when the cell above differs, else +pitch; without a branch,
+    // which would be a coin flip here.
+    const ptrdiff_t offset = s.pitch - 2 * s.pitch * static_cast<ptrdiff_t>(c[-s.pitch] != e);
+    const int n = c[offset];
+    const StepRule& r = gTables.rule[e];
+    const unsigned noPartner = gInteractions.partnerEntries[e][n] == 0;
+    const unsigned isBelow = (offset == r.down) & (r.moveChance != kImmobile);
+    const unsigned holds = (n != 0) & (r.displace[n] == 0);
+    return noPartner & ((isBelow ^ 1u) | holds);
+}
+
 // One row: `first` is its first cell in scan direction, `width` its length.
 //
 // Next to the mask of cells to visit the scan keeps one of cells whose four
 // neighbours held their own element when the block was read: their visit is
-// settled by the element alone (see Surrounded). A visit that goes through
+// settled by the element alone (see Surrounded). The wide scan adds the
+// cells whose fourth neighbour, above or below, leaves them as calm (see
+// CalmDespite): their visit is the same. A visit that goes through
 // the whole rules can change what the cells after it see around them: one
 // that wrote p, or the cell above or below it, drops the next cell's bit
 // (p is its side neighbour); one that wrote up to two cells ahead in the row
@@ -580,7 +625,14 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
         const uint64_t inRow = FirstCells<Dir>(width - done);
         uint64_t pending = Cells64::Visitable(low) & inRow;
         if (pending == 0) continue;
-        uint64_t settled = Cells64::Settled(low, s.pitch) & pending;
+        uint64_t oneOff;
+        uint64_t settled = Cells64::Settled(low, s.pitch, oneOff) & pending;
+        oneOff &= pending;
+        while (oneOff != 0) {  // address order: bit i is low + i
+            const int i = __builtin_ctzll(oneOff);
+            oneOff &= oneOff - 1;
+            settled |= static_cast<uint64_t>(CalmDespite(s, low + i)) << i;
+        }
         while (pending != 0) {
             const int k = FirstInScan<Dir>(pending);
             const uint64_t bit = ScanBit<Dir>(k);
