@@ -419,16 +419,16 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 //   AllEmpty(at)          whether all 64 are 0
 //   Visitable(at)         cells that are neither 0 nor inert, or, where the
 //                         processor offers no byte shuffle, those not 0
-//   Surrounded(at, pitch) cells whose four neighbours (one column left and
-//                         right, one row up and down) hold what they hold
 //   Settled(at, pitch, oneOff)
-//                         Surrounded cells, less those whose element makes
-//                         them a whole visit where kSettledExact is set
-//                         (a byte shuffle looks the elements up); elsewhere
-//                         the scan asks each cell's rule. oneOff: with
-//                         kSettledExact, cells of the other elements whose
-//                         neighbours but one above or below hold what they
-//                         hold (see CalmDespite); elsewhere none
+//                         cells whose four neighbours (one column left and
+//                         right, one row up and down) hold what they hold;
+//                         where kSettledExact is set, less those whose
+//                         element makes them a whole visit (a byte shuffle
+//                         looks the elements up), elsewhere the scan asks
+//                         each cell's rule. oneOff: with kSettledExact, the
+//                         cells of the other elements whose neighbours but
+//                         one, above or below, hold what they hold (see
+//                         CalmDespite); elsewhere none
 #if SIM_X86
 // 16 cells per compare: SSE2 is part of every x86-64 processor.
 struct NarrowCells {
@@ -521,18 +521,6 @@ struct WideCells {
         const uint64_t plain = Unmarked(at, gTables.wholeVisitBits);
         oneOff = off & plain;
         return same & plain;
-    }
-    static inline SIM_WIDE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
-        uint64_t same = 0;
-        for (int i = 0; i < 2; ++i) {
-            const uint8_t* c = at + 32 * i;
-            const __m256i v = Load(c);
-            const __m256i row = _mm256_and_si256(_mm256_cmpeq_epi8(v, Load(c - 1)), _mm256_cmpeq_epi8(v, Load(c + 1)));
-            const __m256i column =
-                _mm256_and_si256(_mm256_cmpeq_epi8(v, Load(c - pitch)), _mm256_cmpeq_epi8(v, Load(c + pitch)));
-            same |= Bits(_mm256_and_si256(row, column), i);
-        }
-        return same;
     }
 };
 #else
