@@ -116,6 +116,13 @@ struct StepTables {
 StepTables gTables;
 InteractionLists gInteractions;
 
+// Sets element e's bit in a table laid out like inertBits.
+void MarkElement(uint8_t (&bits)[2][32], int e) {
+    const uint8_t bit = static_cast<uint8_t>(1u << ((e >> 4) & 7));
+    bits[e >> 7][e & 15] |= bit;
+    bits[e >> 7][16 + (e & 15)] |= bit;
+}
+
 // Divisors only a damaged table could make non-positive; 1 means "never".
 uint32_t PositiveDivisor(int d) { return d > 0 ? static_cast<uint32_t>(d) : 1u; }
 
@@ -152,15 +159,8 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
     std::memset(t.wholeVisitBits, 0, sizeof t.wholeVisitBits);
     for (int e = 0; e < kElementCount; ++e) {
         t.rule[e].inert = g.elementInert[e];
-        const uint8_t bit = static_cast<uint8_t>(1u << ((e >> 4) & 7));
-        if (g.elementInert[e]) {
-            t.inertBits[e >> 7][e & 15] |= bit;
-            t.inertBits[e >> 7][16 + (e & 15)] |= bit;
-        }
-        if (t.rule[e].surrounded == kVisit) {
-            t.wholeVisitBits[e >> 7][e & 15] |= bit;
-            t.wholeVisitBits[e >> 7][16 + (e & 15)] |= bit;
-        }
+        if (g.elementInert[e]) MarkElement(t.inertBits, e);
+        if (t.rule[e].surrounded == kVisit) MarkElement(t.wholeVisitBits, e);
     }
     t.heaviness[kWall] = 0x7fffffff;
 }
