@@ -266,7 +266,7 @@ TEST_F(World, NeighboursReact) {
     } cases[] = {
         {"Salt", "Water", "Brine", "Salt", 200},      {"Ice", "Fire", "Steam", "Ice", 40},
         {"Ice", "Heater", "Water", "Ice", 100},       {"Water", "Ice", "Ice", "Water", 2000},
-        {"Seed", "Soil", "Plant", "Seed", 300},       {"Fire", "Gunpowder", "Blast", "Gunpowder", 20},
+        {"Seed", "Soil", "Stem", "Seed", 300},        {"Fire", "Gunpowder", "Blast", "Gunpowder", 20},
         {"Sand", "Lava", "Glass", nullptr, 600},      {"Torch", "Empty", "Fire", nullptr, 20},
         {"Water", "Cooler", "Ice", "Water", 200},     {"Water", "Heater", "Steam", "Water", 100},
         {"Brine", "Fire", "Salt", "Brine", 40},       {"Snow", "Fire", nullptr, "Snow", 40},
