@@ -114,8 +114,7 @@ TEST_F(Showpiece, NitroIsFasterAndBiggerThanGunpowder) {
         }
         return r;
     };
-    Result gunpowder = run("Gunpowder"), nitro = run("Nitro"); nitro spent %d peak %d\n", gunpowder.spentAt,
-                 gunpowder.peak, nitro.spentAt, nitro.peak);
+    Result gunpowder = run("Gunpowder"), nitro = run("Nitro");
     ASSERT_GE(gunpowder.spentAt, 0);
     ASSERT_GE(nitro.spentAt, 0);
     EXPECT_LT(nitro.spentAt, gunpowder.spentAt);
@@ -154,7 +153,7 @@ TEST_F(Showpiece, FlamesCatchTheFuelBelowThem) {
     struct Case {
         const char* fuel;
         int steps;
-        int left;  // at most this many fuel cells of 400 are left
+        int left;  // at most this many of its 400 cells are left
     } cases[] = {{"Oil", 300, 400 / 5}, {"Wood", 600, 400 / 2}, {"Coal", 600, 400 * 3 / 4},
                  {"Plant", 300, 400 / 5}};
     for (const Case& c : cases) {
@@ -165,7 +164,7 @@ TEST_F(Showpiece, FlamesCatchTheFuelBelowThem) {
         Fill(12, 34, 40, 10, c.fuel);
         Fill(30, 31, 3, 3, "Fire");
         StartScene();
-        int supply = Count(c.fuel);
+        ASSERT_EQ(Count(c.fuel), 400);
         Steps(c.steps);
         EXPECT_LE(Count(c.fuel), c.left) << "the fire caught";
     }
