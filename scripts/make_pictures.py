@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Draws the button pictures of the shipped world and the window icon.
 
     scripts/make_pictures.py
@@ -16,19 +16,23 @@ config.cfg and run this again to bring its button up to date.
 The pictures are 8-bit BMPs whose palettes hold exactly the colours drawn.
 The game shows them in its own palette (the element colours, a grey ramp,
 black and white), so every colour used here is one of those: element
-colours, black, white, or the greys 15, 31, ..., 239.
+colours, black, white, or the greys 15, 31, ..., 239. Text is drawn with
+the game's own font without smoothing, so it adds no colours either.
 
-Plain Python 3; no packages needed.
+Needs Pillow (Debian: python3-pil).
 """
 
+import math
 import os
 import re
-import struct
-import sys
+
+from PIL import Image, ImageDraw, ImageFont
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 WORLD = os.path.join(ROOT, "world")
 IMG = os.path.join(WORLD, "img")
+FONT = ImageFont.truetype(os.path.join(WORLD, "font.ttf"), 9)
+BOLD = ImageFont.truetype(os.path.join(WORLD, "font.ttf"), 22)
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -40,156 +44,21 @@ def grey(i):
     return (v, v, v)
 
 
-# ---------------------------------------------------------------------------
-# A 7-pixel-high capital font. Each glyph is a list of rows; '#' is ink.
-
-GLYPHS = {
-    "A": [".##.", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
-    "B": ["###.", "#..#", "#..#", "###.", "#..#", "#..#", "###."],
-    "C": [".##.", "#..#", "#...", "#...", "#...", "#..#", ".##."],
-    "D": ["###.", "#..#", "#..#", "#..#", "#..#", "#..#", "###."],
-    "E": ["####", "#...", "#...", "###.", "#...", "#...", "####"],
-    "F": ["####", "#...", "#...", "###.", "#...", "#...", "#..."],
-    "G": [".##.", "#..#", "#...", "#.##", "#..#", "#..#", ".###"],
-    "H": ["#..#", "#..#", "#..#", "####", "#..#", "#..#", "#..#"],
-    "I": ["#", "#", "#", "#", "#", "#", "#"],
-    "J": ["...#", "...#", "...#", "...#", "#..#", "#..#", ".##."],
-    "K": ["#..#", "#..#", "#.#.", "##..", "#.#.", "#..#", "#..#"],
-    "L": ["#...", "#...", "#...", "#...", "#...", "#...", "####"],
-    "M": ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
-    "N": ["#..#", "##.#", "##.#", "#.##", "#.##", "#..#", "#..#"],
-    "O": [".##.", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."],
-    "P": ["###.", "#..#", "#..#", "###.", "#...", "#...", "#..."],
-    "Q": [".##.", "#..#", "#..#", "#..#", "#.##", "#..#", ".##."],
-    "R": ["###.", "#..#", "#..#", "###.", "#.#.", "#..#", "#..#"],
-    "S": [".###", "#...", "#...", ".##.", "...#", "...#", "###."],
-    "T": ["###", ".#.", ".#.", ".#.", ".#.", ".#.", ".#."],
-    "U": ["#..#", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."],
-    "V": ["#..#", "#..#", "#..#", "#..#", "#..#", ".##.", ".##."],
-    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
-    "X": ["#..#", "#..#", ".##.", ".##.", ".##.", "#..#", "#..#"],
-    "Y": ["#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."],
-    "Z": ["####", "...#", "..#.", ".##.", ".#..", "#...", "####"],
-    "0": [".##.", "#..#", "#.##", "#..#", "##.#", "#..#", ".##."],
-    "1": [".#", "##", ".#", ".#", ".#", ".#", ".#"],
-    "2": [".##.", "#..#", "...#", "..#.", ".#..", "#...", "####"],
-    "3": ["###.", "...#", "...#", ".##.", "...#", "...#", "###."],
-    "4": ["#..#", "#..#", "#..#", "####", "...#", "...#", "...#"],
-    "5": ["####", "#...", "###.", "...#", "...#", "#..#", ".##."],
-    "6": [".##.", "#...", "#...", "###.", "#..#", "#..#", ".##."],
-    "7": ["####", "...#", "..#.", "..#.", ".#..", ".#..", ".#.."],
-    "8": [".##.", "#..#", "#..#", ".##.", "#..#", "#..#", ".##."],
-    "9": [".##.", "#..#", "#..#", ".###", "...#", "...#", ".##."],
-    "-": ["...", "...", "...", "###", "...", "...", "..."],
-    ".": [".", ".", ".", ".", ".", ".", "#"],
-    " ": ["..", "..", "..", "..", "..", "..", ".."],
-}
-FONT_HEIGHT = 7
+def canvas(w, h, fill=BLACK):
+    image = Image.new("RGB", (w, h), fill)
+    draw = ImageDraw.Draw(image)
+    draw.fontmode = "1"  # no smoothing: only the colours asked for
+    return image, draw
 
 
-def text_width(text):
-    widths = [len(GLYPHS[c][0]) for c in text]
-    return sum(widths) + max(0, len(widths) - 1)
+def save(image, path):
+    # An adaptive palette of at most 256 entries keeps every colour exact.
+    image.quantize(colors=256, method=Image.Quantize.MAXCOVERAGE, dither=Image.Dither.NONE).save(path)
 
 
-# ---------------------------------------------------------------------------
-# A picture: a grid of RGB tuples, written as an 8-bit BMP.
-
-
-class Picture:
-    def __init__(self, width, height, fill=BLACK):
-        self.width = width
-        self.height = height
-        self.pixels = [[fill] * width for _ in range(height)]
-
-    def put(self, x, y, colour):
-        if 0 <= x < self.width and 0 <= y < self.height:
-            self.pixels[y][x] = colour
-
-    def get(self, x, y):
-        return self.pixels[y][x]
-
-    def rect(self, x, y, w, h, colour):
-        for j in range(y, y + h):
-            for i in range(x, x + w):
-                self.put(i, j, colour)
-
-    def frame(self, x, y, w, h, colour):
-        for i in range(x, x + w):
-            self.put(i, y, colour)
-            self.put(i, y + h - 1, colour)
-        for j in range(y, y + h):
-            self.put(x, j, colour)
-            self.put(x + w - 1, j, colour)
-
-    def disc(self, cx, cy, r, colour):
-        """Filled disc centred on the pixel-grid point (cx, cy) (may be .5)."""
-        for j in range(self.height):
-            for i in range(self.width):
-                if (i - cx) ** 2 + (j - cy) ** 2 <= r * r:
-                    self.put(i, j, colour)
-
-    def ring(self, cx, cy, r, thickness, colour):
-        for j in range(self.height):
-            for i in range(self.width):
-                d2 = (i - cx) ** 2 + (j - cy) ** 2
-                if (r - thickness) ** 2 < d2 <= r * r:
-                    self.put(i, j, colour)
-
-    def polygon(self, points, colour):
-        """Fills a polygon given as (x, y) corners, sampling pixel centres."""
-        for j in range(self.height):
-            py = j + 0.5
-            for i in range(self.width):
-                px = i + 0.5
-                inside = False
-                for k in range(len(points)):
-                    x1, y1 = points[k]
-                    x2, y2 = points[(k + 1) % len(points)]
-                    if (y1 > py) != (y2 > py):
-                        xc = x1 + (py - y1) * (x2 - x1) / (y2 - y1)
-                        if px < xc:
-                            inside = not inside
-                if inside:
-                    self.put(i, j, colour)
-
-    def text(self, x, y, text, colour, scale=1):
-        for c in text:
-            glyph = GLYPHS[c]
-            for j, row in enumerate(glyph):
-                for i, ink in enumerate(row):
-                    if ink == "#":
-                        self.rect(x + i * scale, y + j * scale, scale, scale, colour)
-            x += (len(glyph[0]) + 1) * scale
-
-    def text_centred(self, y, text, colour, scale=1):
-        x = (self.width - text_width(text) * scale) // 2
-        self.text(x, y, text, colour, scale)
-
-    def save(self, path):
-        colours = []
-        index = {}
-        for row in self.pixels:
-            for c in row:
-                if c not in index:
-                    index[c] = len(colours)
-                    colours.append(c)
-        if len(colours) > 256:
-            sys.exit("%s: more than 256 colours" % path)
-        row_size = (self.width + 3) & ~3
-        palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in colours)
-        palette += b"\0\0\0\0" * (256 - len(colours))
-        rows = []
-        for row in reversed(self.pixels):  # BMP rows run bottom-up
-            data = bytes(index[c] for c in row)
-            rows.append(data + b"\0" * (row_size - self.width))
-        image = b"".join(rows)
-        offset = 14 + 40 + len(palette)
-        header = struct.pack("<2sIHHI", b"BM", offset + len(image), 0, 0, offset)
-        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0,
-                           len(image), 2835, 2835, 256, 0)
-        with open(path, "wb") as out:
-            out.write(header + info + palette + image)
+def centred_text(draw, width, y, text, colour, font=FONT):
+    w = draw.textlength(text, font=font)
+    draw.text(((width - w) // 2, y), text, fill=colour, font=font)
 
 
 # ---------------------------------------------------------------------------
@@ -202,29 +71,18 @@ def read_world():
     with open(os.path.join(WORLD, "config.cfg")) as f:
         for line in f:
             words = line.split()
-            if not words:
-                continue
-            if words[0] == "Group" and len(words) >= 5 and words[3] == "File":
+            if words[:1] == ["Group"] and len(words) >= 5 and words[3] == "File":
                 groups.append((words[1], int(words[2]), words[4]))
-            elif words[0] == "Element" and len(words) >= 15 and words[13] == "File":
+            elif words[:1] == ["Element"] and len(words) >= 15 and words[13] == "File":
                 rgb = tuple(int(v) & 255 for v in words[3:6])
                 elements.append((words[1], words[2], rgb, int(words[12]), words[14]))
     return groups, elements
 
 
-# Names too wide for one line of a tile are split over two.
-TWO_LINES = {
-    "Gunpowder": ("GUN", "POWDER"),
-    "Thermite": ("THER", "MITE"),
-    "Mercury": ("MER", "CURY"),
-}
-
-GROUP_LABELS = {"Powders": "POWDER", "Liquids": "LIQUID", "Gases": "GAS",
-                "Solids": "SOLID", "Fire": "FIRE", "Life": "LIFE",
-                "Special": "SPECIAL"}
-
 ELEMENT_W, ELEMENT_H = 34, 30
 GROUP_W, GROUP_H = 35, 40
+TWO_LINES = {"Gunpowder": ["Gun", "powder"], "Thermite": ["Ther", "mite"], "Mercury": ["Mer", "cury"]}
+GROUP_LABELS = {"Powders": "Powder", "Liquids": "Liquid", "Gases": "Gas", "Solids": "Solid"}
 
 
 def ink_for(rgb):
@@ -233,37 +91,25 @@ def ink_for(rgb):
 
 
 def element_tile(name, rgb):
-    p = Picture(ELEMENT_W, ELEMENT_H, rgb)
-    if rgb == BLACK:
-        # Empty space: a dark frame, so that the button shows on the black menu.
-        p.frame(1, 1, ELEMENT_W - 2, ELEMENT_H - 2, grey(5))
-    ink = ink_for(rgb)
-    lines = TWO_LINES.get(name, (name.upper(),))
-    for line in lines:
-        if text_width(line) > ELEMENT_W - 2:
-            sys.exit("label %r is too wide for a tile; add it to TWO_LINES" % line)
-    if len(lines) == 1:
-        p.text_centred((ELEMENT_H - FONT_HEIGHT) // 2, lines[0], ink)
-    else:
-        top = (ELEMENT_H - 2 * FONT_HEIGHT - 3) // 2
-        p.text_centred(top, lines[0], ink)
-        p.text_centred(top + FONT_HEIGHT + 3, lines[1], ink)
-    return p
+    image, draw = canvas(ELEMENT_W, ELEMENT_H, rgb)
+    if rgb == BLACK:  # empty space: a frame, so that the button shows on the black menu
+        draw.rectangle((1, 1, ELEMENT_W - 2, ELEMENT_H - 2), outline=grey(5))
+    lines = TWO_LINES.get(name, [name])
+    if any(draw.textlength(line, font=FONT) > ELEMENT_W for line in lines):
+        raise SystemExit("label %r is too wide for a tile; add it to TWO_LINES" % name)
+    top = (ELEMENT_H - 11 * len(lines)) // 2
+    for k, line in enumerate(lines):
+        centred_text(draw, ELEMENT_W, top + 11 * k, line, ink_for(rgb))
+    return image
 
 
 def group_tile(name, colours):
-    p = Picture(GROUP_W, GROUP_H, BLACK)
-    # Up to six swatches of the group's elements, 3 across and 2 down.
-    cell_w, cell_h = 11, 12
-    for k, rgb in enumerate(colours[:6]):
-        x = 1 + (k % 3) * cell_w
-        y = 1 + (k // 3) * cell_h
-        p.rect(x, y, cell_w, cell_h, rgb)
-    label = GROUP_LABELS.get(name, name.upper())
-    if text_width(label) > GROUP_W - 2:
-        sys.exit("group label %r is too wide" % label)
-    p.text_centred(GROUP_H - FONT_HEIGHT - 4, label, WHITE)
-    return p
+    image, draw = canvas(GROUP_W, GROUP_H)
+    for k, rgb in enumerate(colours[:6]):  # swatches of its first elements, 3 by 2
+        x, y = 1 + (k % 3) * 11, 1 + (k // 3) * 12
+        draw.rectangle((x, y, x + 10, y + 11), fill=rgb)
+    centred_text(draw, GROUP_W, GROUP_H - 13, GROUP_LABELS.get(name, name), WHITE)
+    return image
 
 
 # ---------------------------------------------------------------------------
@@ -272,199 +118,161 @@ def group_tile(name, colours):
 TOOL = 32          # tool buttons: 32 x 32
 SIZE_W = 30        # size buttons: 30 x 32
 SLIDER_W = 210     # the slider spans the seven size buttons
-COMMAND_W, COMMAND_H = 34, 34
-FACE = grey(3)     # button face
-EDGE = grey(6)     # its rim
-LIGHT = grey(14)   # drawings on the face
+COMMAND = 34       # commands: 34 x 34
+FACE, EDGE, LIGHT = grey(3), grey(6), grey(14)
+SIZES = [58, 42, 30, 18, 10, 6, 2]  # what the size buttons select (world/settings)
 
 
 def button(w, h):
-    p = Picture(w, h, FACE)
-    p.frame(1, 1, w - 2, h - 2, EDGE)
-    return p
+    image, draw = canvas(w, h, FACE)
+    draw.rectangle((1, 1, w - 2, h - 2), outline=EDGE)
+    return image, draw
 
 
 def tool_pictures():
-    c = TOOL / 2
     pics = {}
-    p = button(TOOL, TOOL)
-    p.disc(c - 0.5, c - 0.5, 10, LIGHT)
-    pics["circle"] = p
-    p = button(TOOL, TOOL)
-    p.ring(c - 0.5, c - 0.5, 10.5, 2, LIGHT)
-    pics["circle2"] = p
-    p = button(TOOL, TOOL)
-    p.rect(5, 14, 22, 4, LIGHT)
-    pics["horizontal"] = p
-    p = button(TOOL, TOOL)
-    p.rect(14, 5, 4, 22, LIGHT)
-    pics["vertical"] = p
-    p = button(TOOL, TOOL)
+    image, draw = button(TOOL, TOOL)
+    draw.ellipse((6, 6, 25, 25), fill=LIGHT)
+    pics["circle"] = image
+    image, draw = button(TOOL, TOOL)
+    draw.ellipse((5, 5, 26, 26), outline=LIGHT, width=2)
+    pics["circle2"] = image
+    image, draw = button(TOOL, TOOL)
+    draw.rectangle((5, 14, 26, 17), fill=LIGHT)
+    pics["horizontal"] = image
+    image, draw = button(TOOL, TOOL)
+    draw.rectangle((14, 5, 17, 26), fill=LIGHT)
+    pics["vertical"] = image
+    image, draw = button(TOOL, TOOL)
     for x, y in [(6, 7), (12, 5), (20, 6), (25, 10), (9, 12), (16, 11), (22, 15),
                  (5, 17), (13, 17), (19, 20), (25, 22), (8, 23), (14, 25), (21, 26)]:
-        p.rect(x, y, 2, 2, LIGHT)
-    pics["random"] = p
-    p = button(TOOL, TOOL)
-    p.text(6, 5, "A", LIGHT, scale=3)
-    p.rect(22, 6, 1, 21, LIGHT)  # a text cursor beside the letter
-    pics["text"] = p
+        draw.rectangle((x, y, x + 1, y + 1), fill=LIGHT)
+    pics["random"] = image
+    image, draw = button(TOOL, TOOL)
+    draw.text((5, 1), "A", fill=LIGHT, font=BOLD)
+    draw.line((23, 6, 23, 26), fill=LIGHT)  # a text cursor beside the letter
+    pics["text"] = image
     return pics
-
-
-# The sizes the seven size buttons select at start-up (world/settings).
-SIZES = [58, 42, 30, 18, 10, 6, 2]
 
 
 def size_pictures():
     pics = {}
     for s, size in enumerate(SIZES):
-        p = button(SIZE_W, TOOL)
-        radius = 1 + 12 * (size / SIZES[0]) ** 0.7
-        p.disc(SIZE_W / 2 - 0.5, TOOL / 2 - 0.5, radius, LIGHT)
-        pics["size%d" % (7 - s)] = p
+        image, draw = button(SIZE_W, TOOL)
+        r = 1 + 12 * (size / SIZES[0]) ** 0.7
+        draw.ellipse((15 - r, 16 - r, 14 + r, 15 + r), fill=LIGHT)
+        pics["size%d" % (7 - s)] = image
     # The slider: the size grows with the cube of the distance from its left
     # edge, up to about 499. The game writes the current size over its left
     # end, so the wedge starts further right; ticks mark a few sizes.
-    p = button(SLIDER_W, TOOL)
-    first = 30
-    for x in range(first, SLIDER_W - 3):
-        t = (x - first) / (SLIDER_W - 4 - first)
-        height = max(2, round(2 + 14 * t))
-        p.rect(x, 19 - height, 1, height, LIGHT)
+    image, draw = button(SLIDER_W, TOOL)
+    draw.polygon([(30, 17), (SLIDER_W - 4, 17), (SLIDER_W - 4, 3)], fill=LIGHT)
     for size in (10, 50, 100, 200, 300, 400):
         x = round(SLIDER_W * (size / 499.0) ** (1 / 3.0))
-        p.rect(x, 19, 1, 2, grey(10))
-        label = str(size)
-        p.text(x - text_width(label) // 2, 22, label, grey(10))
-    pics["size"] = p
+        draw.line((x, 19, x, 20), fill=grey(10))
+        centred_text(draw, 2 * x, 20, str(size), grey(10))
+    pics["size"] = image
     return pics
 
 
-def arrow_head(p, tip, direction, colour):
-    """A small filled triangle pointing in direction (dx, dy) from tip."""
-    x, y = tip
-    dx, dy = direction
-    px, py = -dy, dx
-    p.polygon([(x + dx * 0.5, y + dy * 0.5), (x - dx * 5 + px * 4, y - dy * 5 + py * 4),
-               (x - dx * 5 - px * 4, y - dy * 5 - py * 4)], colour)
+def arrow(draw, tip, direction, colour):
+    """A small filled arrow head pointing in direction (dx, dy) at tip."""
+    (x, y), (dx, dy) = tip, direction
+    draw.polygon([(x, y), (x - 5 * dx + 4 * dy, y - 5 * dy - 4 * dx),
+                  (x - 5 * dx - 4 * dy, y - 5 * dy + 4 * dx)], fill=colour)
 
 
-def turn_arrow(p, clockwise):
+def turn(draw, clockwise):
     """A small playfield with an arrow three quarters of the way round it."""
-    import math
-    cx, cy, r = 16.5, 12.5, 8.5
-    p.rect(14, 10, 5, 5, grey(10))
-    # The arc runs from the bottom round to the right (clockwise) or to the
-    # left (counter-clockwise) and ends with an arrow head.
-    start = 90
-    end = start + 270 if clockwise else start - 270
-    steps = 200
-    for k in range(steps + 1):
-        a = math.radians(start + (end - start) * k / steps)
-        for t in (0.0, 0.8, 1.6):
-            p.put(int(cx + (r - t) * math.cos(a)), int(cy + (r - t) * math.sin(a)), LIGHT)
-    a = math.radians(end)
-    tip = (cx + (r - 0.8) * math.cos(a), cy + (r - 0.8) * math.sin(a))
-    sign = 1 if clockwise else -1
-    arrow_head(p, (tip[0] - math.sin(a) * sign * 3, tip[1] + math.cos(a) * sign * 3),
-               (-math.sin(a) * sign, math.cos(a) * sign), LIGHT)
+    draw.rectangle((14, 10, 18, 14), fill=grey(10))
+    box = (8, 4, 25, 21)
+    if clockwise:
+        draw.arc(box, 90, 360, fill=LIGHT, width=2)
+        arrow(draw, (25, 16), (0, 1), LIGHT)
+    else:
+        draw.arc(box, 180, 90 + 360, fill=LIGHT, width=2)
+        arrow(draw, (8, 16), (0, 1), LIGHT)
 
 
 def command_pictures():
-    import math
     pics = {}
 
     def base(caption):
-        p = button(COMMAND_W, COMMAND_H)
-        p.text_centred(COMMAND_H - FONT_HEIGHT - 3, caption, WHITE)
-        return p
+        image, draw = button(COMMAND, COMMAND)
+        centred_text(draw, COMMAND, COMMAND - 12, caption, WHITE)
+        return image, draw
 
-    p = base("NEW")  # an empty sheet
-    p.polygon([(11, 4), (20, 4), (24, 8), (24, 22), (11, 22)], LIGHT)
-    p.polygon([(20, 4), (20, 8), (24, 8)], grey(8))
-    pics["new"] = p
-
-    p = base("SAVE")  # a disk with an arrow going in
-    p.rect(9, 8, 16, 14, grey(10))
-    p.rect(12, 15, 10, 7, LIGHT)
-    p.rect(16, 3, 2, 8, WHITE)
-    arrow_head(p, (17, 13), (0, 1), WHITE)
-    pics["save"] = p
-
-    p = base("LOAD")  # a folder with an arrow coming out
-    p.polygon([(7, 10), (13, 10), (15, 12), (27, 12), (27, 22), (7, 22)], grey(10))
-    p.rect(16, 7, 2, 10, WHITE)
-    arrow_head(p, (17, 3), (0, -1), WHITE)
-    pics["load"] = p
-
-    p = base("EDIT")  # a cog
+    image, draw = base("New")  # an empty sheet
+    draw.polygon([(11, 4), (20, 4), (24, 8), (24, 21), (11, 21)], fill=LIGHT)
+    draw.polygon([(20, 4), (20, 8), (24, 8)], fill=grey(8))
+    pics["new"] = image
+    image, draw = base("Save")  # a disk with an arrow going in
+    draw.rectangle((9, 8, 24, 21), fill=grey(10))
+    draw.rectangle((12, 15, 21, 21), fill=LIGHT)
+    draw.rectangle((16, 3, 17, 10), fill=WHITE)
+    arrow(draw, (17, 14), (0, 1), WHITE)
+    pics["save"] = image
+    image, draw = base("Load")  # a folder with an arrow coming out
+    draw.polygon([(7, 10), (13, 10), (15, 12), (27, 12), (27, 21), (7, 21)], fill=grey(10))
+    draw.rectangle((16, 7, 17, 16), fill=WHITE)
+    arrow(draw, (17, 2), (0, -1), WHITE)
+    pics["load"] = image
+    image, draw = base("Edit")  # a cog
     cx, cy = 16.5, 12.5
-    for j in range(COMMAND_H):
-        for i in range(COMMAND_W):
-            dx, dy = i - cx, j - cy
-            d = math.hypot(dx, dy)
-            a = math.atan2(dy, dx)
-            tooth = 0.5 + 0.5 * math.cos(8 * a) > 0.5
-            outer = 9 if tooth else 6.5
-            if 3 < d <= outer:
-                p.put(i, j, LIGHT)
-    pics["config"] = p
-
-    p = base("PAUSE")
-    p.rect(11, 5, 4, 15, LIGHT)
-    p.rect(19, 5, 4, 15, LIGHT)
-    pics["pause"] = p
-
-    p = base("SLOW")
-    p.polygon([(13, 7), (21, 12.5), (13, 18)], LIGHT)
-    pics["slow"] = p
-
-    p = base("PLAY")
-    p.polygon([(11, 4), (24, 12.5), (11, 21)], LIGHT)
-    pics["play"] = p
-
-    p = base("FAST")
-    p.polygon([(6, 5), (17, 12.5), (6, 20)], LIGHT)
-    p.polygon([(16, 5), (27, 12.5), (16, 20)], LIGHT)
-    pics["fast"] = p
-
-    p = base("GRAVITY")  # up and down arrows
-    p.rect(11, 7, 2, 15, LIGHT)
-    arrow_head(p, (12, 3), (0, -1), LIGHT)
-    p.rect(21, 3, 2, 15, LIGHT)
-    arrow_head(p, (22, 22), (0, 1), LIGHT)
-    pics["gravity"] = p
-
-    p = base("BORDER")  # a frame: solid sides, open top and bottom
-    p.rect(8, 4, 2, 18, LIGHT)
-    p.rect(24, 4, 2, 18, LIGHT)
-    for x in range(10, 24, 4):
-        p.rect(x + 1, 4, 2, 2, LIGHT)
-        p.rect(x + 1, 20, 2, 2, LIGHT)
-    pics["border"] = p
-
-    p = base("RIGHT")
-    turn_arrow(p, clockwise=True)
-    pics["turnright"] = p
-
-    p = base("LEFT")
-    turn_arrow(p, clockwise=False)
-    pics["turnleft"] = p
+    teeth = []
+    for k in range(32):
+        a = math.pi * 2 * k / 32
+        r = 9 if (k // 2) % 2 == 0 else 6.5
+        teeth.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    draw.polygon(teeth, fill=LIGHT)
+    draw.ellipse((cx - 3, cy - 3, cx + 3, cy + 3), fill=FACE)
+    pics["config"] = image
+    image, draw = base("Pause")
+    draw.rectangle((11, 5, 14, 19), fill=LIGHT)
+    draw.rectangle((19, 5, 22, 19), fill=LIGHT)
+    pics["pause"] = image
+    image, draw = base("Slow")
+    draw.polygon([(13, 7), (21, 12), (13, 17)], fill=LIGHT)
+    pics["slow"] = image
+    image, draw = base("Play")
+    draw.polygon([(11, 4), (24, 12), (11, 20)], fill=LIGHT)
+    pics["play"] = image
+    image, draw = base("Fast")
+    draw.polygon([(6, 5), (17, 12), (6, 19)], fill=LIGHT)
+    draw.polygon([(16, 5), (27, 12), (16, 19)], fill=LIGHT)
+    pics["fast"] = image
+    image, draw = base("Gravity")  # up and down arrows
+    draw.rectangle((11, 7, 12, 21), fill=LIGHT)
+    arrow(draw, (12, 2), (0, -1), LIGHT)
+    draw.rectangle((21, 3, 22, 17), fill=LIGHT)
+    arrow(draw, (22, 22), (0, 1), LIGHT)
+    pics["gravity"] = image
+    image, draw = base("Border")  # a frame: solid sides, open top and bottom
+    draw.rectangle((8, 4, 9, 21), fill=LIGHT)
+    draw.rectangle((24, 4, 25, 21), fill=LIGHT)
+    for x in range(11, 24, 4):
+        draw.rectangle((x, 4, x + 1, 5), fill=LIGHT)
+        draw.rectangle((x, 20, x + 1, 21), fill=LIGHT)
+    pics["border"] = image
+    image, draw = base("Right")
+    turn(draw, clockwise=True)
+    pics["turnright"] = image
+    image, draw = base("Left")
+    turn(draw, clockwise=False)
+    pics["turnleft"] = image
     return pics
 
 
 def icon_picture(colour):
     """The window icon: a heap of sand under a falling stream, water, a flame."""
-    p = Picture(32, 32, BLACK)
-    sand, water, fire, lava = colour("Sand"), colour("Water"), colour("Fire"), colour("Lava")
-    p.rect(0, 26, 32, 6, water)
-    p.polygon([(2, 27), (14, 12), (26, 27)], sand)
+    image, draw = canvas(32, 32)
+    draw.rectangle((0, 26, 31, 31), fill=colour("Water"))
+    draw.polygon([(2, 27), (14, 12), (26, 27)], fill=colour("Sand"))
     for y in range(0, 12, 2):
-        p.put(14, y, sand)
-        p.put(13 + (y // 2) % 2, y + 1, sand)
-    p.polygon([(24, 26), (26, 16), (28, 20), (29, 14), (31, 26)], fire)
-    p.polygon([(26, 26), (27, 21), (29, 26)], lava)
-    return p
+        draw.point([(14, y), (13 + (y // 2) % 2, y + 1)], fill=colour("Sand"))
+    draw.polygon([(24, 26), (26, 16), (28, 20), (29, 14), (31, 26)], fill=colour("Fire"))
+    draw.polygon([(26, 26), (27, 21), (29, 26)], fill=colour("Lava"))
+    return image
 
 
 def main():
@@ -472,24 +280,20 @@ def main():
     groups, elements = read_world()
     colours = {name: rgb for (_g, name, rgb, _o, _f) in elements}
     for (_group, name, rgb, _order, path) in elements:
-        element_tile(name, rgb).save(os.path.join(IMG, path))
+        save(element_tile(name, rgb), os.path.join(IMG, path))
     for (name, _order, path) in groups:
-        members = sorted((o, rgb) for (g, n, rgb, o, _f) in elements
-                         if g == name and rgb != BLACK)
-        group_tile(name, [rgb for (_o, rgb) in members]).save(os.path.join(IMG, path))
+        members = sorted((o, rgb) for (g, _n, rgb, o, _f) in elements if g == name and rgb != BLACK)
+        save(group_tile(name, [rgb for (_o, rgb) in members]), os.path.join(IMG, path))
 
     # The menu buttons go to the files world/menuitems names.
-    made = {}
-    made.update(tool_pictures())
-    made.update(size_pictures())
-    made.update(command_pictures())
+    made = {**tool_pictures(), **size_pictures(), **command_pictures()}
     with open(os.path.join(WORLD, "menuitems")) as f:
         for line in f:
             m = re.match(r"\s*Icon\s+(\S+)\s+File\s+(\S+)", line)
             if m and m.group(1) in made:
-                made[m.group(1)].save(os.path.join(IMG, m.group(2)))
+                save(made[m.group(1)], os.path.join(IMG, m.group(2)))
 
-    icon_picture(lambda n: colours.get(n, WHITE)).save(os.path.join(WORLD, "icon.bmp"))
+    save(icon_picture(lambda n: colours.get(n, WHITE)), os.path.join(WORLD, "icon.bmp"))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,8 @@
 // written by the configuration writer reads back the same, its buttons all
 // have pictures that fit their strips, and its settings and start event
 // prepare a playable field.
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -199,5 +201,37 @@ TEST_F(World, ElementButtonsShowTheElementColour) {
         EXPECT_EQ(c.r, want.r);
         EXPECT_EQ(c.g, want.g);
         EXPECT_EQ(c.b, want.b);
+    }
+}
+
+// Every element reads at a glance on the black field: any two colours lie
+// at least 35 apart (Euclidean RGB distance), every element but empty space
+// has a channel of at least 70, and the colours players expect are kept.
+TEST_F(World, ElementColoursAreApartBrightAndNatural) {
+    LoadWorld();
+    const GameState& g = *game;
+    auto distance = [&](int a, int b) {
+        const Colour &p = g.elementColour[a], &q = g.elementColour[b];
+        int dr = p.r - q.r, dg = p.g - q.g, db = p.b - q.b;
+        return std::sqrt(double(dr * dr + dg * dg + db * db));
+    };
+    for (int a = 1; a <= LastElement(g); ++a) {
+        SCOPED_TRACE(g.elementName[a]);
+        const Colour& c = g.elementColour[a];
+        EXPECT_GE(std::max({c.r, c.g, c.b}), 70) << "too dark on the empty field";
+        for (int b = 0; b < a; ++b) EXPECT_GE(distance(a, b), 35.0) << "too close to " << g.elementName[b];
+    }
+    struct Case {
+        const char* element;
+        int bright, mid, dark;  // channels 0 red, 1 green, 2 blue, brightest first
+    } natural[] = {{"Sand", 0, 1, 2}, {"Water", 2, 1, 0}, {"Fire", 0, 1, 2}, {"Lava", 0, 1, 2},
+                   {"Plant", 1, 0, 2}};
+    for (const Case& n : natural) {
+        SCOPED_TRACE(n.element);
+        const Colour& c = g.elementColour[Id(n.element)];
+        int ch[3] = {c.r, c.g, c.b};
+        EXPECT_GE(ch[n.bright], ch[n.mid]);
+        EXPECT_GE(ch[n.mid], ch[n.dark]);
+        EXPECT_GE(ch[n.bright] - ch[n.dark], 50) << "a clear hue, not a grey";
     }
 }
