@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/screenshot.sh [BUILD-DIR]: remakes docs/screenshot.png and
-# docs/layout.png. Builds the game, starts it on a copy of the shipped world
+# scripts/screenshot.sh [BUILD-DIR]: remakes docs/screenshot.png,
+# docs/layout.png and the three showpieces docs/explosion.png,
+# docs/plant.png and docs/lava.png. Builds the game, starts it on a copy of the shipped world
 # under a private Xvfb server, paints a scene with xdotool as a player would
 # (choosing elements and tools by clicking their buttons), lets the world run
 # for a few seconds and takes a picture of the window. docs/layout.png is the
@@ -64,6 +65,8 @@ choose() {
   click "$ELEMENT_X" "$(element_y "$2")" "${3:-1}"
 }
 tool() { click "$(tool_x "$1")" "$TOOL_Y"; }
+# command K [BUTTON]: the K-th command along the top (0 NEW ... 7 FAST).
+command() { click $((44 + 38 * $1 + 17)) 20 "${2:-1}"; }
 size() { click "$(size_x "$1")" "$TOOL_Y"; }
 
 # line X1 Y1 X2 Y2 (cells): a click at one end, a Ctrl-click at the other.
@@ -100,6 +103,7 @@ pour() {
 }
 
 # Groups: 0 Powders, 1 Liquids, 2 Gases, 3 Solids, 4 Fire, 5 Life, 6 Special.
+# Fire: 0 Fire, 1 Ember, 2 Blast, 3 Shock, 4 Torch.
 # Sizes: 0 is 58, 1 is 42, 2 is 30, 3 is 18, 4 is 10, 5 is 6, 6 is 2.
 
 # A glass basin at the left, half full of water, with oil on it and a plant.
@@ -123,7 +127,7 @@ choose 3 3   # Wood
 drag 270 300 330 300 6
 drag 270 280 330 280 6
 size 6
-choose 4 3   # Torch
+choose 4 4   # Torch
 drag 285 322 315 322 6
 
 # A tap above the basin, and sand poured beside it.
@@ -191,4 +195,52 @@ $CONVERT "$WORK/shot.png" -bordercolor '#202020' -border ${OX}x${OY} \
   -annotate +${RIGHT_LABEL}+$((OY + 205)) "elements" \
   -annotate +${RIGHT_LABEL}+$((OY + H + 64)) "sizes" \
   -strip docs/layout.png
-echo "wrote docs/screenshot.png and docs/layout.png"
+
+# --- The showpieces, each on a cleared field ----------------------------------
+snap() { import -window "$WIN" "$WORK/snap.png"; $CONVERT "$WORK/snap.png" -strip "docs/$1"; }
+
+# NEW clears the floor too: close the border so that what falls stays.
+# An explosion: a heap of gunpowder on a bed of sand, lit by a flame beside it.
+command 0
+command 9    # BORDER
+tool 0
+size 1
+choose 0 0   # Sand
+drag 20 400 400 400 10
+size 2
+choose 0 7   # Gunpowder
+pour 210 350 0.3
+size 5
+choose 4 0   # Fire
+pour 170 372 0.1
+sleep 0.45
+snap explosion.png
+
+# A garden: seeds sprinkled on soil, grown for half a minute at full speed.
+command 0
+size 1
+choose 0 1   # Soil
+drag 20 405 400 405 10
+tool 4
+size 3
+choose 5 1   # Seed
+for x in 60 160 260 360; do pour $x 330 0.05; done
+command 7    # FAST
+sleep 8
+command 6    # PLAY
+snap plant.png
+
+# Lava poured into a pool of water.
+command 0
+tool 0
+size 1
+choose 1 0   # Water
+drag 10 395 410 395 10
+drag 10 360 410 360 10
+size 3
+choose 1 4   # Lava
+pour 210 240 1.2
+sleep 2
+snap lava.png
+choose 0 0   # Sand back on the left button
+echo "wrote docs/screenshot.png, docs/layout.png, docs/explosion.png, docs/plant.png and docs/lava.png"
