@@ -12,7 +12,7 @@ include(GNUInstallDirs)
 
 set(MORAPLEX_VERSION "0.99~beta7")
 # The AppStream component id; the desktop entry is named after it.
-set(MORAPLEX_APP_ID "org.moraplex.Moraplex")
+set(MORAPLEX_APP_ID "org.moraplex.moraplex")
 set(MORAPLEX_HOMEPAGE "https://moraplex.org/" CACHE STRING
   "Project home page, named by the AppStream metadata and the Debian package")
 set(MORAPLEX_SCREENSHOT_URL "${MORAPLEX_HOMEPAGE}screenshot.png" CACHE STRING
