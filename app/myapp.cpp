@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "app/toolkit.h"
+#include "app/world_folder.h"
 #include "screen/screen.h"
 
 class MyApp : public wxApp {
@@ -18,8 +19,15 @@ public:
 
 wxIMPLEMENT_APP(MyApp);
 
+// Where an installed game finds its shipped world, from its bin folder; the
+// build sets it from the install folders.
+#ifndef MORAPLEX_WORLD_FROM_BIN
+#define MORAPLEX_WORLD_FROM_BIN "../share/moraplex/world"
+#endif
+
 bool MyApp::OnInit() {
     InstallToolkitHooks();
+    if (!EnterWorldFolder(MORAPLEX_WORLD_FROM_BIN)) std::exit(1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         ShowMessage("Couldn't initialise the video system.");
         std::exit(1);

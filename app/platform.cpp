@@ -48,7 +48,13 @@ int gPressingMask = 0;
 
 PlatformHooks gPlatform = kDefaults;
 
-void RestorePlatformDefaults() { gPlatform = kDefaults; }
+void RestorePlatformDefaults() {
+    gPlatform = kDefaults;
+    // A forced release (before a dialog) would otherwise hide the next
+    // test's clicks until it reports the buttons up.
+    gReleasedMask = 0;
+    gPressingMask = 0;
+}
 
 void ShowMessage(const char* text) { gPlatform.showMessage(text ? text : ""); }
 

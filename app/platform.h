@@ -52,7 +52,7 @@ struct PlatformHooks {
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts
-// the headless defaults back.
+// the headless defaults back and forgets released and pressed buttons.
 extern PlatformHooks gPlatform;
 void RestorePlatformDefaults();
 

@@ -1,0 +1,54 @@
+// The world folder the game runs in.
+//
+// From the source tree (and the build folder) the game runs in the folder
+// it was started in: ./run starts it in world/. An installed game finds the
+// world shipped beside it (bin/../share/moraplex/world), which belongs to
+// root and is read-only, so every user gets a copy of it in their own data
+// folder and the game runs there: SAVE's default folder, the Element
+// Editor's writes and config.cfg are then the user's own.
+//
+// A newer shipped world (after an upgrade) reaches a user's copy file by
+// file, without touching anything the user made: the copy keeps a manifest
+// (kShippedManifest) of what each file held when it came from the shipped
+// world, and on every start
+//   - a file the user never changed (it still holds what was copied) is
+//     replaced by the newer shipped file;
+//   - a file the user changed or deleted stays as the user left it;
+//   - a file new in the shipped world is added unless the user already has a
+//     file of that name;
+//   - files the user made (saved games, written configurations) and files
+//     no longer shipped are never touched.
+#pragma once
+
+#include <string>
+
+// The manifest inside a user's world: one line per file copied from the
+// shipped world, "CRC32 SIZE PATH" (CRC in hex, PATH relative to the world).
+extern const char* const kShippedManifest;
+
+// FindShippedWorld: the shipped world of an executable at exePath: the
+// executable's folder joined with fromBin (the path from the installation's
+// bin folder to its world, fixed at build time; an absolute one is taken as
+// it is), provided it holds a config.cfg. "" when there is none, which is the
+// case for a game run from its build folder.
+std::string FindShippedWorld(const std::string& exePath, const std::string& fromBin);
+
+// UserWorldFolder: $XDG_DATA_HOME/moraplex/world; with XDG_DATA_HOME unset,
+// empty or relative (the XDG rules ignore a relative one)
+// $HOME/.local/share/moraplex/world. "" when neither gives an absolute path.
+std::string UserWorldFolder(const char* xdgDataHome, const char* home);
+
+// PrepareUserWorld: makes `user` the user's copy of `shipped`. When `user`
+// does not exist, copies the whole shipped world there (through a staging
+// folder beside it, so an interrupted copy never looks finished) with its
+// manifest; otherwise brings it up to date by the rules above. Returns false
+// with a reason in *error when the copy cannot be made or `user` is not a
+// folder; a single file that cannot be updated is left as it is.
+bool PrepareUserWorld(const std::string& shipped, const std::string& user, std::string* error);
+
+// EnterWorldFolder: called once at start-up, before config.cfg is read. For
+// an installed game (FindShippedWorld of the running executable), prepares
+// the user's world and makes it the working directory; otherwise changes
+// nothing. Returns false after a message when the installed game has no
+// world it can run in; the process then ends with exit code 1.
+bool EnterWorldFolder(const char* worldFromBin);

@@ -1,0 +1,256 @@
+// The installed game's world folder: where the shipped world and the
+// user's copy are, the first copy, and how a newer shipped world reaches a
+// copy without touching what the user changed.
+#include "app/world_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Put(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// An installation in a scratch folder: prefix/bin/moraplex beside
+// prefix/share/moraplex/world (read-only, as root's files are to a player),
+// and a home with an empty data folder.
+class WorldFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shipped = dir.file("prefix/share/moraplex/world");
+        user = dir.file("home/.local/share/moraplex/world");
+        Ship("config.cfg", "Include settings\n");
+        Ship("settings", "Set speed 60\n");
+        Ship("img/sand.bmp", std::string("BM\0\1\2", 5));
+        Put(dir.file("prefix/bin/moraplex"), "");
+    }
+
+    void Ship(const std::string& name, const std::string& content) {
+        std::string path = shipped + "/" + name;
+        if (Exists(path)) fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        Put(path, content);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+
+    std::string Mine(const std::string& name) const { return user + "/" + name; }
+
+    void Prepare() {
+        std::string error;
+        ASSERT_TRUE(PrepareUserWorld(shipped, user, &error)) << error;
+    }
+
+    ScratchDir dir;
+    std::string shipped;
+    std::string user;
+};
+
+TEST_F(WorldFolderTest, ShippedWorldIsFoundBesideTheExecutableOnly) {
+    EXPECT_EQ(FindShippedWorld(dir.file("prefix/bin/moraplex"), "../share/moraplex/world"), shipped);
+    // Relocated as a whole (DESTDIR, another prefix) it is still found.
+    fs::rename(dir.file("prefix"), dir.file("moved"));
+    EXPECT_EQ(FindShippedWorld(dir.file("moved/bin/moraplex"), "../share/moraplex/world"),
+              dir.file("moved/share/moraplex/world"));
+    // A game in its build folder has no world beside it, nor a folder
+    // without config.cfg.
+    EXPECT_EQ(FindShippedWorld(dir.file("build/moraplex"), "../share/moraplex/world"), "");
+    fs::remove(dir.file("moved/share/moraplex/world/config.cfg"));
+    EXPECT_EQ(FindShippedWorld(dir.file("moved/bin/moraplex"), "../share/moraplex/world"), "");
+    EXPECT_EQ(FindShippedWorld("", "../share/moraplex/world"), "");
+}
+
+TEST(WorldFolder, UserWorldFollowsXdgDataHomeThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/data", "/home/ann", "/data/moraplex/world"},
+        {"/data/", "/home/ann", "/data/moraplex/world"},
+        {nullptr, "/home/ann", "/home/ann/.local/share/moraplex/world"},
+        {"", "/home/ann", "/home/ann/.local/share/moraplex/world"},
+        {"relative/data", "/home/ann", "/home/ann/.local/share/moraplex/world"},
+        {"/data", nullptr, "/data/moraplex/world"},
+        {nullptr, nullptr, ""},
+        {"", "", ""},
+        {nullptr, "home/ann", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME ") + (c.xdg ? c.xdg : "(unset)") + ", HOME " +
+                     (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(UserWorldFolder(c.xdg, c.home), c.expected);
+    }
+}
+
+TEST_F(WorldFolderTest, FirstStartCopiesTheWholeWorldWritable) {
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "Include settings\n");
+    EXPECT_EQ(Slurp(Mine("settings")), "Set speed 60\n");
+    EXPECT_EQ(Slurp(Mine("img/sand.bmp")), std::string("BM\0\1\2", 5));
+    // The copy is the user's to change (the Element Editor writes config.cfg).
+    EXPECT_EQ(access(Mine("config.cfg").c_str(), W_OK), 0);
+    EXPECT_TRUE(Exists(Mine(kShippedManifest)));
+    EXPECT_FALSE(Exists(user + ".partial"));
+}
+
+TEST_F(WorldFolderTest, InterruptedCopyIsStartedOverAndLaterStartsKeepEverything) {
+    // What an earlier start left half done is not taken for a world.
+    Put(user + ".partial/config.cfg", "half");
+    Prepare();
+    EXPECT_FALSE(Exists(user + ".partial"));
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "Include settings\n");
+
+    Put(Mine("config.cfg"), "edited by the Element Editor\n");
+    Put(Mine("saved.png"), "a saved game");
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "edited by the Element Editor\n");
+    EXPECT_EQ(Slurp(Mine("saved.png")), "a saved game");
+    EXPECT_EQ(Slurp(Mine("settings")), "Set speed 60\n");
+}
+
+TEST_F(WorldFolderTest, NewerShippedWorldUpdatesOnlyWhatTheUserLeftAlone) {
+    Ship("menuitems", "old menu\n");
+    Ship("gone", "no longer shipped\n");
+    Prepare();
+    Put(Mine("config.cfg"), "mine\n");           // changed by the user
+    fs::remove(Mine("menuitems"));               // deleted by the user
+    Put(Mine("img/water.bmp"), "my own water");  // a name the next release ships too
+
+    // The upgrade.
+    Ship("settings", "Set speed 90\n");
+    Ship("config.cfg", "Include settings\nInclude menuitems\n");
+    Ship("menuitems", "new menu\n");
+    Ship("img/fire.bmp", "fire");
+    Ship("img/water.bmp", "shipped water");
+    fs::permissions(shipped + "/gone", fs::perms::owner_all);
+    fs::remove(shipped + "/gone");
+    Prepare();
+
+    struct Case {
+        const char* file;
+        std::optional<std::string> expected;  // nullopt: absent
+    } cases[] = {
+        {"settings", "Set speed 90\n"},            // untouched: updated
+        {"config.cfg", "mine\n"},                  // changed: kept
+        {"menuitems", std::nullopt},               // deleted: stays deleted
+        {"img/fire.bmp", "fire"},                  // new: added
+        {"img/water.bmp", "my own water"},         // the user's own file of that name: kept
+        {"img/sand.bmp", std::string("BM\0\1\2", 5)},
+        {"gone", "no longer shipped\n"},           // no longer shipped: left alone
+    };
+    // Twice: a second start after the upgrade changes nothing more.
+    for (int start = 0; start < 2; start++) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.file) + (start ? " (second start)" : ""));
+            if (!c.expected) {
+                EXPECT_FALSE(Exists(Mine(c.file)));
+            } else {
+                EXPECT_EQ(Slurp(Mine(c.file)), *c.expected);
+            }
+        }
+        Prepare();
+    }
+
+    // The updated file counts as left alone for the next upgrade too; the
+    // changed one still counts as changed.
+    Ship("settings", "Set speed 120\n");
+    Ship("config.cfg", "third\n");
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("settings")), "Set speed 120\n");
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "mine\n");
+}
+
+TEST_F(WorldFolderTest, LostManifestNeverCostsTheUserAFile) {
+    Prepare();
+    Put(Mine("settings"), "mine\n");
+    fs::remove(Mine(kShippedManifest));
+    fs::remove(Mine("img/sand.bmp"));
+    Ship("settings", "Set speed 90\n");
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("settings")), "mine\n");
+    EXPECT_EQ(Slurp(Mine("img/sand.bmp")), std::string("BM\0\1\2", 5));
+}
+
+TEST_F(WorldFolderTest, UnusableWorldPlacesAreReported) {
+    std::string error;
+    Put(user, "a file where the world should be");
+    EXPECT_FALSE(PrepareUserWorld(shipped, user, &error));
+    EXPECT_NE(error.find(user), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_FALSE(PrepareUserWorld(dir.file("no-such-world"), dir.file("other/world"), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(Exists(dir.file("other/world")));
+
+    // A data folder the user cannot write to (root is never refused).
+    if (geteuid() != 0) {
+        fs::create_directories(dir.file("locked"));
+        fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        error.clear();
+        EXPECT_FALSE(PrepareUserWorld(shipped, dir.file("locked/moraplex/world"), &error));
+        EXPECT_FALSE(error.empty());
+        fs::permissions(dir.file("locked"), fs::perms::owner_all);
+    }
+}
+
+// The start-up path as a whole: an installed game's working directory
+// becomes the user's world; environment and working directory are put back.
+class EnterWorldFolderTest : public WorldFolderTest {
+protected:
+    void SetUp() override {
+        WorldFolderTest::SetUp();
+        char* cwd = getcwd(nullptr, 0);
+        oldCwd = cwd ? cwd : "/";
+        std::free(cwd);
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        hadXdg = xdg != nullptr;
+        if (xdg) oldXdg = xdg;
+        setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    }
+    void TearDown() override {
+        EXPECT_EQ(chdir(oldCwd.c_str()), 0);
+        if (hadXdg) {
+            setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+    }
+    std::string oldCwd, oldXdg;
+    bool hadXdg = false;
+};
+
+TEST_F(EnterWorldFolderTest, InstalledGameRunsInTheUsersCopy) {
+    ASSERT_TRUE(EnterWorldFolder(shipped.c_str()));
+    EXPECT_EQ(fs::current_path(), fs::path(dir.file("data/moraplex/world")));
+    EXPECT_EQ(Slurp("config.cfg"), "Include settings\n");
+}
+
+TEST_F(EnterWorldFolderTest, GameWithoutShippedWorldStaysWhereItStarted) {
+    ASSERT_TRUE(EnterWorldFolder(dir.file("nothing/here").c_str()));
+    EXPECT_EQ(fs::current_path(), fs::path(oldCwd));
+    EXPECT_FALSE(Exists(dir.file("data")));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# The game as a player installs it:
+#   1. `cmake --install` through DESTDIR into a temporary prefix puts every
+#      file in place, nowhere else; desktop entry, metadata, icons and man
+#      pages pass their checkers;
+#   2. a player who is not root, with an empty home folder, starts the
+#      installed game: it copies the shipped world into the home's data
+#      folder, a SAVE lands there, closing ends it with exit code 0; on the
+#      next start a newer shipped file reaches the copy unless the player
+#      changed it;
+#   3. the Debian package (cpack) names its dependencies and files, installs
+#      and removes cleanly in a folder of its own, and resolves on an empty
+#      system to the maintained SDL 1.2 API.
+source "$(dirname "$0")/lib.sh"
+
+# --- 1. cmake --install ------------------------------------------------------
+PREFIX="/opt/moraplex-install-test-$$"
+ROOT="$WORK/root"
+DESTDIR="$ROOT" cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$WORK/install.log")"
+[ -e "$PREFIX" ] && fail "cmake --install wrote outside DESTDIR"
+INST="$ROOT$PREFIX"
+for f in bin/moraplex bin/moraplex-sim share/man/man6/moraplex.6.gz share/man/man6/moraplex-sim.6.gz; do
+  [ -f "$INST/$f" ] || fail "not installed: $f"
+done
+diff -r "$SRC/world" "$INST/share/moraplex/world" >/dev/null || fail "the installed world differs from world/"
+[ -x "$INST/bin/moraplex" ] && [ -x "$INST/bin/moraplex-sim" ] || fail "executables not executable"
+
+desktop=("$INST"/share/applications/*.desktop)
+[ -f "${desktop[0]}" ] || fail "no desktop entry"
+desktop-file-validate "${desktop[0]}" || fail "desktop-file-validate"
+grep -qx 'Exec=moraplex' "${desktop[0]}" && grep -qx 'Icon=moraplex' "${desktop[0]}" || fail "desktop entry Exec/Icon"
+metainfo=("$INST"/share/metainfo/*.metainfo.xml)
+[ -f "${metainfo[0]}" ] || fail "no AppStream metadata"
+appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
+grep -q '<screenshot type="default">' "${metainfo[0]}" && grep -q '<launchable type="desktop-id">'"$(basename "${desktop[0]}")" "${metainfo[0]}" ||
+  fail "metadata screenshot or launchable"
+
+for size in 16 22 24 32 48 64 128 256; do
+  icon="$INST/share/icons/hicolor/${size}x${size}/apps/moraplex.png"
+  [ -f "$icon" ] || fail "no ${size}x${size} icon"
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $icon is $(identify -format '%wx%h' "$icon")"
+done
+
+for page in moraplex moraplex-sim; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$INST/share/man/man6/$page.6.gz" 2>&1 >"$WORK/$page.txt")
+  [ -z "$warnings" ] || fail "man page $page: $warnings"
+  grep -q "^NAME" "$WORK/$page.txt" || fail "man page $page has no NAME"
+done
+
+# --- 2. a player who is not root, with an empty home -------------------------
+PLAYER_HOME="$WORK/home"
+mkdir -m 700 "$PLAYER_HOME"
+chmod 755 "$WORK"
+chmod -R a+rX "$ROOT"
+AS_PLAYER=()
+if [ "$(id -u)" = 0 ]; then
+  chown 65534:65534 "$PLAYER_HOME"
+  AS_PLAYER=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+PLAYER_UID=$(stat -c %u "$PLAYER_HOME")
+COPY="$PLAYER_HOME/.local/share/moraplex/world"
+
+# start_installed: the installed game started from the player's home, with
+# the environment a fresh desktop session gives (no XDG_DATA_HOME).
+start_installed() {
+  (cd "$PLAYER_HOME" && exec "${AS_PLAYER[@]}" env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" \
+    PATH=/usr/bin:/bin GSETTINGS_BACKEND=memory ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+    "$INST/bin/moraplex") >"$WORK/game.log" 2>&1 &
+  GAME_PID=$!
+  WIN=""
+  for _ in $(seq 1 200); do
+    WIN=$(xdotool search --name 'Moraplex v0.99b' 2>/dev/null | head -1)
+    [ -n "$WIN" ] && break
+    kill -0 "$GAME_PID" 2>/dev/null || fail "the installed game ended before its window appeared: $(cat "$WORK/game.log")"
+    sleep 0.1
+  done
+  [ -n "$WIN" ] || fail "no window of the installed game"
+  sleep 0.5
+}
+
+start_installed
+[ -f "$COPY/config.cfg" ] || fail "the world was not copied to $COPY"
+[ "$(stat -c %u "$COPY/config.cfg")" = "$PLAYER_UID" ] || fail "the copy does not belong to the player"
+diff -r -x .moraplex-shipped "$INST/share/moraplex/world" "$COPY" >/dev/null || fail "the copy differs from the shipped world"
+[ "$(window_size)" = "499x514" ] || fail "window size $(window_size), expected 499x514"
+
+# SAVE (the second command button) opens the save dialog in the copy; a
+# name and Return write the playfield there.
+xdotool mousemove --window "$WIN" 96 20 mousedown 1
+sleep 0.15
+xdotool mouseup 1
+dialog=""
+for _ in $(seq 1 100); do
+  dialog=$(xdotool search --onlyvisible --name '^Save Game$' 2>/dev/null | head -1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "no save dialog after clicking save"
+# The dialog may not take keys the moment it is found (slowly under the
+# sanitizers): the name is typed again, over what is there, until the file
+# appears.
+for _ in 1 2 3 4 5; do
+  sleep 1
+  xdotool mousemove --window "$dialog" 10 10 windowfocus --sync "$dialog" 2>/dev/null || break
+  xdotool key ctrl+a
+  xdotool type --delay 30 "mine.png"
+  xdotool key Return
+  for _ in $(seq 1 30); do
+    [ -s "$COPY/mine.png" ] && break 2
+    sleep 0.1
+  done
+done
+[ -s "$COPY/mine.png" ] || fail "SAVE did not land in $COPY: $(ls "$COPY")"
+pngcheck -q "$COPY/mine.png" >/dev/null || fail "the saved game is no PNG"
+[ "$(stat -c %u "$COPY/mine.png")" = "$PLAYER_UID" ] || fail "the saved game does not belong to the player"
+sleep 0.3
+close_game
+[ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE after closing the installed game"
+
+# A newer shipped world: the untouched file is updated, the player's
+# changed file and the saved game stay.
+echo "// a newer release" >>"$INST/share/moraplex/world/settings"
+echo "// the player's own" >>"$COPY/config.cfg"
+start_installed
+close_game
+[ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE after the second start"
+cmp -s "$INST/share/moraplex/world/settings" "$COPY/settings" || fail "the untouched file was not updated"
+tail -1 "$COPY/config.cfg" | grep -qx "// the player's own" || fail "the player's changed file was replaced"
+[ -s "$COPY/mine.png" ] || fail "the saved game is gone after the second start"
+
+# --- 3. the Debian package ------------------------------------------------------
+(cd "$BUILD" && cpack -G DEB -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 || fail "cpack: $(cat "$WORK/cpack.log")"
+debs=("$WORK"/pkg/moraplex_*.deb)
+DEB="${debs[0]}"
+[ -f "$DEB" ] || fail "cpack made no moraplex_*.deb"
+dpkg-deb --info "$DEB" >"$WORK/info.txt" || fail "dpkg-deb --info"
+DEPENDS=$(dpkg-deb --field "$DEB" Depends)
+# The package names in Depends, one a line (alternatives and versions aside).
+DEP_NAMES=$(tr ',|' '\n\n' <<<"$DEPENDS" | awk 'NF {print $1}')
+[ "$(dpkg-deb --field "$DEB" Package)" = "moraplex" ] || fail "package name"
+[ "$(dpkg-deb --field "$DEB" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
+for dep in libsdl1.2-compat-shim libsdl-ttf2.0-0 libpng16-16 libwxgtk3.2-1 libwxbase3.2-1; do
+  grep -qxF "$dep" <<<"$DEP_NAMES" || fail "Depends lacks $dep: $DEPENDS"
+done
+# The old SDL 1.2 library must not be what satisfies the SDL 1.2 API.
+grep -qxF libsdl1.2debian <<<"$DEP_NAMES" && fail "Depends names the old SDL 1.2: $DEPENDS"
+
+dpkg-deb --contents "$DEB" >"$WORK/contents.txt" || fail "dpkg-deb --contents"
+for f in ./usr/bin/moraplex ./usr/bin/moraplex-sim ./usr/share/moraplex/world/config.cfg \
+  ./usr/share/moraplex/world/font.ttf ./usr/share/moraplex/world/img/sand.bmp \
+  "./usr/share/applications/$(basename "${desktop[0]}")" "./usr/share/metainfo/$(basename "${metainfo[0]}")" \
+  ./usr/share/icons/hicolor/48x48/apps/moraplex.png ./usr/share/icons/hicolor/256x256/apps/moraplex.png \
+  ./usr/share/man/man6/moraplex.6.gz ./usr/share/man/man6/moraplex-sim.6.gz; do
+  awk '{print $6}' "$WORK/contents.txt" | grep -qxF "$f" || fail "the package lacks $f"
+done
+awk '{print $6}' "$WORK/contents.txt" | grep -v '^\./usr/' && fail "the package has files outside /usr"
+awk '{print $2}' "$WORK/contents.txt" | grep -vx 'root/root' && fail "the package has files not owned by root"
+
+# Every library the executables need comes from a package the Depends names
+# (the sanitizers' run-time libraries of a sanitized build aside).
+dpkg-deb -x "$DEB" "$WORK/unpacked"
+for exe in "$WORK/unpacked/usr/bin/moraplex" "$WORK/unpacked/usr/bin/moraplex-sim"; do
+  for lib in $(objdump -p "$exe" | awk '/NEEDED/ {print $2}'); do
+    case "$lib" in libasan* | libubsan* | ld-linux*) continue ;; esac
+    owners=$(dpkg -S "*/$lib" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
+    [ -n "$owners" ] || fail "no package owns $lib"
+    found=""
+    for owner in $owners; do grep -qxF "$owner" <<<"$DEP_NAMES" && found=yes; done
+    [ -n "$found" ] || fail "$(basename "$exe") needs $lib (from $owners), which Depends does not name"
+  done
+done
+
+# Install and remove with dpkg in a folder of its own (root only: dpkg
+# gives the files to root).
+if [ "$(id -u)" = 0 ]; then
+  DPKG_ROOT="$WORK/dpkg-root"
+  mkdir -p "$DPKG_ROOT"/var/lib/dpkg/{info,updates,triggers}
+  touch "$DPKG_ROOT/var/lib/dpkg/status"
+  dpkg --root="$DPKG_ROOT" --log=/dev/null --force-depends -i "$DEB" >"$WORK/dpkg.log" 2>&1 ||
+    fail "dpkg -i: $(cat "$WORK/dpkg.log")"
+  [ -x "$DPKG_ROOT/usr/bin/moraplex" ] || fail "dpkg -i did not install the game"
+  dpkg --root="$DPKG_ROOT" --log=/dev/null -P moraplex >"$WORK/dpkg.log" 2>&1 || fail "dpkg -P: $(cat "$WORK/dpkg.log")"
+  left=$(cd "$DPKG_ROOT" && find . -path ./var -prune -o -print | grep -vx '\.')
+  [ -z "$left" ] || fail "files left after removing the package: $left"
+fi
+
+# On an empty system apt resolves the dependencies to the maintained SDL 1.2
+# API, not the old library (needs apt's package lists; a simulation, so
+# nothing is installed).
+if ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1; then
+  : >"$WORK/empty-status"
+  apt-get install -s -o Debug::NoLocking=1 -o Dir::State::status="$WORK/empty-status" "$DEB" >"$WORK/apt.log" 2>&1 ||
+    fail "apt-get cannot install the package on an empty system: $(tail -20 "$WORK/apt.log")"
+  grep -q '^Inst libsdl1.2-compat-shim ' "$WORK/apt.log" || fail "apt would not install the SDL 1.2 API shim"
+  grep -q '^Inst libsdl1.2debian ' "$WORK/apt.log" && fail "apt would install the old SDL 1.2"
+  grep -q '^Inst moraplex ' "$WORK/apt.log" || fail "apt would not install moraplex"
+else
+  echo "no apt package lists: the empty-system resolution is not checked"
+fi
+echo "install test passed"
