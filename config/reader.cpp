@@ -185,11 +185,11 @@ bool ResolveEndOfFile(ReadState& st) {
                           st.path, pending.line, words[0].c_str());
             return false;
         }
-        g.interactionRate[l][k] = rate;
-        int* partners[4] = {&g.interactionWith[l][k], &g.interactionInto[l][k], &g.interactionAnd[l][k],
-                            &g.interactionNot[l][k]};
-        *partners[3] = -1;  // no sixth word: no element is left alone
-        const int wordOf[4] = {1, 2, 3, 5};  // with, into, and, then not after the rate
+        // Every word is resolved before anything is stored: a rule with a
+        // partner that does not exist must not stay behind half made (an
+        // included file's failure lets its includer go on with the rules).
+        int partners[4] = {-1, -1, -1, -1};  // with, into, and, not; no sixth word leaves nothing alone
+        const int wordOf[4] = {1, 2, 3, 5};  // the not comes after the rate
         for (int p = 0; p < 4; ++p) {
             if (wordOf[p] >= count) break;
             const std::string& word = words[wordOf[p]];
@@ -199,8 +199,13 @@ bool ResolveEndOfFile(ReadState& st) {
                               pending.line, word.c_str());
                 return false;
             }
-            *partners[p] = r;
+            partners[p] = r;
         }
+        g.interactionRate[l][k] = rate;
+        g.interactionWith[l][k] = partners[0];
+        g.interactionInto[l][k] = partners[1];
+        g.interactionAnd[l][k] = partners[2];
+        g.interactionNot[l][k] = partners[3];
     }
 
     for (int id = 0; id < kElementCount; ++id) {

@@ -90,7 +90,8 @@ bool FitsPlayfield(int width, int height, std::string* reason);
 // palette entries are elementColour (caller frees it); null without memory.
 SDL_Surface* NewPaletteSurface(const GameState& g, int width, int height);
 
-// WriteFileReplacing: writes `bytes` to a new file beside `path` and renames
-// it into place, so that `path` holds either its old content or all of the
-// new. Returns false with the reason in *reason; the temporary file is gone.
+// WriteFileReplacing: ReplaceFile (app/files.h) for a saved game: `path`
+// holds either its old content or all of the new; a file the player may not
+// write is refused. Returns false with the reason ("Permission denied.") in
+// *reason.
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason);

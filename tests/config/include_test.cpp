@@ -131,7 +131,9 @@ TEST_F(ConfigFiles, AnIncludedFileResolvesItsNamesWhenItEnds) {
     ASSERT_TRUE(Read(dir.file("outer.cfg")));
     EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + inner +
                                                        "\" line:\"1\".\nElement \"Later\" doesn't exist."});
-    EXPECT_EQ(game->interactionRate[1][0], 5);  // stored before the partner failed
+    // Nothing of the rule is stored before all its words are resolved: a
+    // half-made rule (partners 0) would turn F into E next to E.
+    EXPECT_EQ(game->interactionRate[1][0], 0);
 }
 
 TEST_F(ConfigFiles, AMissingDieToElementInAnIncludedFileFailsEveryRead) {
