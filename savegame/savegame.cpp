@@ -55,6 +55,32 @@ SDL_Surface* NewPaletteSurface(const GameState& g, int width, int height) {
     return surface;
 }
 
+ElementColours::ElementColours(const GameState& g) : game_(g) {
+    int last = LastElement(g);
+    last_ = last < 0 ? 0 : (last > kMaxConfigElement ? kMaxConfigElement : last);
+    for (uint32_t& colour : cachedColour_) colour = 0xFFFFFFFFu;
+}
+
+uint8_t ElementColours::Nearest(uint8_t red, uint8_t green, uint8_t blue) {
+    uint32_t colour = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    uint32_t slot = (colour * 2654435761u) >> 20;
+    if (cachedColour_[slot] == colour) return cachedId_[slot];
+    int best = 0;
+    long bestDistance = -1;
+    for (int id = 0; id <= last_; ++id) {
+        const Colour& c = game_.elementColour[id];
+        long dr = long(c.r) - red, dg = long(c.g) - green, db = long(c.b) - blue;
+        long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = id;
+            bestDistance = distance;
+        }
+    }
+    cachedColour_[slot] = colour;
+    cachedId_[slot] = uint8_t(best);
+    return uint8_t(best);
+}
+
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason) {
     FileFailure failure;
     if (ReplaceFile(path, bytes.data(), bytes.size(), &failure)) return true;
