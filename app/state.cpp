@@ -18,7 +18,12 @@ const char* const kCaption = "Moraplex v0.99b (Beta 7) by Quillon";
 
 GameState* NewGameState() {
     // calloc: the record is well over a megabyte and must start all zero.
-    return static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+    GameState* g = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+    // Tool, size and command buttons name no picture until an Icon statement
+    // gives one: picture 0 would show (and work) as a button nobody asked for.
+    if (g)
+        for (int i = kToolBase; i < kButtonIds; ++i) g->buttonPicture[i] = -1;
+    return g;
 }
 
 void ResetRules(GameState& g) {
