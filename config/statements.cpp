@@ -47,7 +47,8 @@ StatementResult ReadInclude(ReadState& st) {
     if (!ScanName(st.scanner, &path)) return kStatementDone;
     // An error inside the included file ends only that file, except a
     // die-to element that does not exist, which fails every read above it.
-    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing);
+    // The file is looked for beside this one first.
+    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing, &st.folder);
     return *st.dieToMissing ? kStatementFailed : kStatementDone;
 }
 
@@ -67,7 +68,7 @@ StatementResult ReadGroup(ReadState& st) {
     LastGroup(g) = index;
     CopyName(g.groupName[index], kNameSize, name);
     g.groupMenuOrder[index] = order;
-    g.buttonPicture[index] = ReadPicture(g, &s, nullptr, nullptr);
+    g.buttonPicture[index] = ReadPicture(g, &s, nullptr, nullptr, st.folder.c_str());
     return kStatementDone;
 }
 
@@ -103,7 +104,7 @@ StatementResult ReadElement(ReadState& st) {
     if (!ScanName(s, &dieTo)) return kStatementDone;
     st.pendingDieTo[id] = dieTo;  // a later statement for the same id wins
     if (!ScanInteger(s, &g.elementMenuOrder[id])) return kStatementDone;
-    g.buttonPicture[256 + id] = ReadPicture(g, &s, nullptr, nullptr);
+    g.buttonPicture[256 + id] = ReadPicture(g, &s, nullptr, nullptr, st.folder.c_str());
     if (s.status != kScanOk) return kStatementDone;
 
     int groupIndex = FindGroup(g, group.c_str());
@@ -140,7 +141,8 @@ StatementResult ReadIcon(ReadState& st) {
     if (!ScanName(st.scanner, &keyword)) return kStatementDone;
     for (const IconKeyword& icon : kIconKeywords) {
         if (keyword != icon.word) continue;
-        st.game->buttonPicture[icon.button] = ReadPicture(*st.game, &st.scanner, nullptr, nullptr);
+        st.game->buttonPicture[icon.button] =
+            ReadPicture(*st.game, &st.scanner, nullptr, nullptr, st.folder.c_str());
         break;
     }
     return kStatementDone;  // an unknown keyword is ignored with the rest of its line
