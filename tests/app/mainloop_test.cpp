@@ -17,7 +17,11 @@ unsigned FakeTick() {
     gNow += gTickStep;
     return t;
 }
-void FakeDelay(unsigned) { ++gSleeps; }
+unsigned gSlept = 0;  // ms asked for in all
+void FakeDelay(unsigned ms) {
+    ++gSleeps;
+    gSlept += ms;
+}
 long FakeSecond() { return gSecond; }
 int NoButtons(int* x, int* y) {
     *x = 0;
@@ -127,11 +131,13 @@ TEST_F(MainLoopTest, APausedGameSleepsEveryPass) {
         LoopState loop = Loop(c.granularity);
         loop.stepAccumulator = c.accumulator;
         gSleeps = 0;
+        gSlept = 0;
         for (int i = 0; i < 10; ++i) {
             gNow += 1;
             RunLoopPass(g, loop);
         }
         EXPECT_EQ(gSleeps, 10);
+        EXPECT_GE(gSlept, 10u * 5);  // long enough to idle
         EXPECT_EQ(loop.stepsThisSecond, 0);
     }
 }
