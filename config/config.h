@@ -53,8 +53,9 @@ std::string LocateConfigFile(const GameState& g, const std::string& folder, cons
 
 // WriteConfig: writes the editable rules (groups, elements, interactions)
 // as configuration text, headed by "Include menuitems" and "Include
-// settings". With a path the text goes to that file, replacing it only once
-// it is completely written; otherwise into *text. Returns false, with the
-// reason in *error when given, if the file could not be written.
+// settings". With a path the text goes to that file through ReplaceFile
+// (app/files.h: a file the user may not write is refused, a failure keeps
+// the old file whole); otherwise into *text. Returns false, with the reason
+// in *error when given, if the file could not be written.
 bool WriteConfig(const GameState& g, const char* path, std::string* text,
                  std::string* error = nullptr);
