@@ -1,9 +1,10 @@
 // Saved games: the file dialogs, the name rule, and the common flow of
 // saving and loading around the PNG and BMP formats (png.cpp, bmp.cpp).
 //
-// Saving builds the whole file in memory and only then writes it beside the
-// target and renames it into place: a full disk or a vanished folder never
-// costs the player the save that was there before. Loading decodes the whole
+// Saving builds the whole file in memory and only then replaces the target
+// with ReplaceFile (app/files.h): a full disk or a vanished folder never
+// costs the player the save that was there before, and a save the player
+// made read-only is refused. Loading decodes the whole
 // picture before the playfield is touched: a damaged file leaves the game
 // exactly as it was.
 #include "savegame/savegame.h"
