@@ -52,6 +52,7 @@ enum : int {
     kNameSize = 257,          // element and group name fields
     kEventNameSize = 256,
     kIncludeNameSize = 256,
+    kStartFolderSize = 4096,  // startFolder, a path of at most PATH_MAX - 1 bytes
     kPictureSourceSize = 260,
     kFrameOffset = 40,        // cell (x, y) is screen pixel (x + 40, y + 40)
     kWindowExtraWidth = 79,   // window width = playfield width + 79
@@ -130,6 +131,8 @@ struct GameState {
     int buttonPicture[kButtonIds];   // picture of each ButtonId, -1 none; [512] lastGroup, [513] lastElement
     char includedFiles[kMaxIncludes][kIncludeNameSize];  // configuration files read since the reset
     int includeCount;                // entries of includedFiles in use, 0..255
+    char startFolder[kStartFolderSize];  // absolute working directory at start-up ("" unknown); set by InitGame,
+                                         // the last place included files, img/ pictures and font.ttf are looked for
     uint8_t elementGroup[kElementCount];  // group of each element, 255 = none
     uint8_t elementDieTo[kElementCount];  // element a dying particle becomes
     int interactionWith[kElementCount][kInteractionSlots];  // partner element, -1 = All

@@ -4,7 +4,7 @@
 // Pacing in brief: every pass adds elapsed ms x speed / 1000 to the step
 // accumulator and runs at most one step while it is positive. The loop only
 // sleeps (1 ms) when it is ahead and the speed is below one step per tick of
-// the clock; faster speeds spin. The accumulator is capped at one tick's
+// the clock; faster speeds spin. Paused (speed 0), every pass sleeps 5 ms. The accumulator is capped at one tick's
 // worth of steps, so a stall is never made up.
 //
 // Presenting: the status line is redrawn into the screen after a step at
@@ -41,6 +41,10 @@ int WheelUpSize(int drawsize) {
 static int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 namespace {
+
+// A paused pass sleeps this long: some 200 passes a second still answer the
+// mouse and keys at once, at a small share of a core.
+const unsigned kPausedSleepMs = 5;
 
 // A display shows no more than this many frames per second.
 const unsigned kRefreshMs = 1000 / 60;
@@ -132,7 +136,13 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     unsigned elapsed = now - loop.previousTick;
     loop.previousTick = gPlatform.tick();
     if (elapsed != 0) loop.stepAccumulator += static_cast<float>(elapsed) * g.speed / 1000.0f;
-    if (loop.stepAccumulator < 0 && g.speed < 1000 / loop.tickGranularity) gPlatform.delay(1);
+    // Paused, the accumulator stays where the last speed left it (0 after a
+    // fast one), so the loop sleeps on its own account, long enough for a
+    // paused game to idle and short enough that the player feels no delay.
+    if (g.speed == 0)
+        gPlatform.delay(kPausedSleepMs);
+    else if (loop.stepAccumulator < 0 && g.speed < 1000 / loop.tickGranularity)
+        gPlatform.delay(1);
     if (loop.stepAccumulator > 0 && g.speed != 0) {
         loop.stepAccumulator -= 1;
         TickTimers(g);
@@ -162,7 +172,14 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     }
     gPlatform.pumpToolkit();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) DispatchEvent(g, loop, event);
+    bool dispatched = false;
+    while (SDL_PollEvent(&event)) {
+        DispatchEvent(g, loop, event);
+        dispatched = true;
+    }
+    // Running, the next step presents what the events changed (a stamped
+    // key, a loaded game's redrawn menu); paused, no step comes.
+    if (dispatched && g.speed == 0) FlipScreen(g);
     gPlatform.pumpToolkit();
     if (MouseButtons(&loop.pointerX, &loop.pointerY) != 0) {
         HandlePointer(g, loop.pointerX, loop.pointerY, false);

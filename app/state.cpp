@@ -1,7 +1,10 @@
 // Creating, initialising and resetting the game state, and the window that
 // holds the playfield.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "SDL.h"
 #include "SDL_ttf.h"
@@ -18,7 +21,12 @@ const char* const kCaption = "Moraplex v0.99b (Beta 7) by Quillon";
 
 GameState* NewGameState() {
     // calloc: the record is well over a megabyte and must start all zero.
-    return static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+    GameState* g = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));
+    // Tool, size and command buttons name no picture until an Icon statement
+    // gives one: picture 0 would show (and work) as a button nobody asked for.
+    if (g)
+        for (int i = kToolBase; i < kButtonIds; ++i) g->buttonPicture[i] = -1;
+    return g;
 }
 
 void ResetRules(GameState& g) {
@@ -65,13 +73,20 @@ int InitGame(GameState& g, int width, int height, const char* configFile) {
         ShowMessage("Couldn't laod font.");
         return 1;
     }
-    g.smallFont = TTF_OpenFont("font.ttf", 12);
+    // The folder the game starts in is the last place configurations and
+    // pictures are looked for, and the font is found here once: saving a
+    // game moves the working directory, and the text tool must still open
+    // its font at any size afterwards.
+    if (!getcwd(g.startFolder, sizeof g.startFolder)) g.startFolder[0] = 0;
+    std::string font = g.startFolder[0] ? std::string(g.startFolder) + "/font.ttf" : "font.ttf";
+    g.smallFont = TTF_OpenFont(font.c_str(), 12);
     if (!g.smallFont) {
         ShowMessage("Couldn't laod font.");
         return 1;
     }
+    SetTextFontPath(font.c_str());
     SetStartupValues(g);
-    g.textFont = TTF_OpenFont("font.ttf", 18);  // failure only disables the text tool
+    g.textFont = TTF_OpenFont(font.c_str(), 18);  // failure only disables the text tool
     g.editor = nullptr;
     ResetRules(g);
     bool dieToMissing = false;

@@ -20,8 +20,7 @@ namespace {
 wxGUIEventLoop* gLoop = nullptr;
 
 void ToolkitMessage(const char* text) {
-    wxMessageDialog dialog(nullptr, wxString::FromUTF8(text ? text : ""), "Moraplex",
-                           wxOK | wxCENTRE);
+    wxMessageDialog dialog(nullptr, ToolkitMessageText(text), "Moraplex", wxOK | wxCENTRE);
     dialog.ShowModal();
 }
 
@@ -78,6 +77,13 @@ bool ChooseFile(const char* title, const char* wildcard, int style, std::string*
 }
 
 }  // namespace
+
+wxString ToolkitMessageText(const char* text) {
+    // The toolkit drops text that is not UTF-8: a message naming a word
+    // with a byte such as 0xE4 would show an empty box. Such text is shown
+    // byte for character, as the editor shows names.
+    return EditorText(text ? text : "");
+}
 
 void InstallToolkitHooks() {
     gPlatform.showMessage = ToolkitMessage;

@@ -37,13 +37,25 @@ int FindEvent(const GameState& g, const char* name);
 // always reads its colour from `scanner`. The Element Editor passes kind
 // and source and no scanner.
 // A Text or File source over 255 characters makes no picture; a HEX source
-// keeps its first 256 characters (missing digits draw nothing).
-int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source);
+// keeps its first 256 characters (missing digits draw nothing). A File
+// picture is looked for with LocateConfigFile as "img/" and its name, from
+// `folder` (the folder of the configuration that names it; null or "" for
+// none, as for the editor).
+int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source,
+                const char* folder = nullptr);
+
+// LocateConfigFile: where a relative file named by a configuration (an
+// Include, "img/" and a picture's name) is found: in `folder` (the folder of
+// the file that names it; "" for a text or none), else in the working
+// directory, else in the folder the game started in; the first regular file
+// wins. When none is found, or the name is absolute, the name itself.
+std::string LocateConfigFile(const GameState& g, const std::string& folder, const std::string& name);
 
 // WriteConfig: writes the editable rules (groups, elements, interactions)
 // as configuration text, headed by "Include menuitems" and "Include
-// settings". With a path the text goes to that file, replacing it only once
-// it is completely written; otherwise into *text. Returns false, with the
-// reason in *error when given, if the file could not be written.
+// settings". With a path the text goes to that file through ReplaceFile
+// (app/files.h: a file the user may not write is refused, a failure keeps
+// the old file whole); otherwise into *text. Returns false, with the reason
+// in *error when given, if the file could not be written.
 bool WriteConfig(const GameState& g, const char* path, std::string* text,
                  std::string* error = nullptr);

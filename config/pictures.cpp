@@ -75,8 +75,8 @@ SDL_Surface* MakeHexPicture(const std::string& digits, SDL_Color colour) {
     return surface;
 }
 
-SDL_Surface* LoadFilePicture(const std::string& name) {
-    std::string path = "img/" + name;
+SDL_Surface* LoadFilePicture(const GameState& g, const char* folder, const std::string& name) {
+    std::string path = LocateConfigFile(g, folder ? folder : "", "img/" + name);
     // Only a regular file: opening a named pipe would wait for a writer
     // that may never come (the same rule as for included files).
     struct stat info;
@@ -88,7 +88,7 @@ SDL_Surface* LoadFilePicture(const std::string& name) {
 
 }  // namespace
 
-int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source) {
+int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source, const char* folder) {
     int n = g.pictureCount;
     if (n >= kMaxPictures) {
         ShowMessage("Too many pictures");
@@ -132,7 +132,7 @@ int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const ch
         if (!SourceFits(scanner, sourceWord, !source)) return -1;
         g.pictureKind[n] = kPictureFile;
         StoreSource(stored, sourceWord);
-        surface = LoadFilePicture(sourceWord);
+        surface = LoadFilePicture(g, folder, sourceWord);
     }
     if (!surface) return -1;
 

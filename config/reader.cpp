@@ -65,6 +65,19 @@ void ReportScanProblem(const ReadState& st) {
     ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n", st.path, st.statementLine);
 }
 
+// The folder that holds `path`: "." for a bare name.
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool AlreadyRead(const GameState& g, const char* path) {
     for (int i = 0; i < g.includeCount && i < kMaxIncludes; ++i)
         if (NameEquals(g.includedFiles[i], kIncludeNameSize, path)) return true;
@@ -99,7 +112,22 @@ bool ReadConfig(GameState& g, const char* path, const char* text, bool* dieToMis
     return ok;
 }
 
-bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {
+std::string LocateConfigFile(const GameState& g, const std::string& folder, const std::string& name) {
+    if (name.empty() || name[0] == '/') return name;
+    // Beside the file that names it: a world saved or loaded from another
+    // folder keeps its own files. Then where it was always looked for. Last
+    // the game's own folder, where "menuitems" and "settings" live, which
+    // every configuration written by the editor includes.
+    const std::string start = memchr(g.startFolder, 0, sizeof g.startFolder) ? g.startFolder : "";
+    const std::string candidates[3] = {folder.empty() ? "" : folder + "/" + name, name,
+                                       start.empty() ? "" : start + "/" + name};
+    for (const std::string& candidate : candidates)
+        if (!candidate.empty() && IsRegularFile(candidate)) return candidate;
+    return name;
+}
+
+bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing,
+                   const std::string* includer) {
     // A file read since the reset is not read again; this also keeps an
     // Include of a file that is being read from recursing. It is checked
     // before the file count, so a repeated Include stays harmless when the
@@ -119,8 +147,9 @@ bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieTo
     std::string loaded;
     const char* data = text;
     size_t length = text ? std::strlen(text) : 0;
+    std::string file = includer ? LocateConfigFile(g, *includer, path) : std::string(path);
     if (!text) {
-        LoadConfigFile(path, &loaded);
+        LoadConfigFile(file.c_str(), &loaded);
         data = loaded.data();
         length = loaded.size();
     }
@@ -128,6 +157,7 @@ bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieTo
     ReadState st;
     st.game = &g;
     st.path = path;
+    st.folder = text ? "" : FolderOf(file);
     st.scanner = StartScanner(data, length);
     st.statementLine = 1;
     st.dieToMissing = dieToMissing;
@@ -185,11 +215,11 @@ bool ResolveEndOfFile(ReadState& st) {
                           st.path, pending.line, words[0].c_str());
             return false;
         }
-        g.interactionRate[l][k] = rate;
-        int* partners[4] = {&g.interactionWith[l][k], &g.interactionInto[l][k], &g.interactionAnd[l][k],
-                            &g.interactionNot[l][k]};
-        *partners[3] = -1;  // no sixth word: no element is left alone
-        const int wordOf[4] = {1, 2, 3, 5};  // with, into, and, then not after the rate
+        // Every word is resolved before anything is stored: a rule with a
+        // partner that does not exist must not stay behind half made (an
+        // included file's failure lets its includer go on with the rules).
+        int partners[4] = {-1, -1, -1, -1};  // with, into, and, not; no sixth word leaves nothing alone
+        const int wordOf[4] = {1, 2, 3, 5};  // the not comes after the rate
         for (int p = 0; p < 4; ++p) {
             if (wordOf[p] >= count) break;
             const std::string& word = words[wordOf[p]];
@@ -199,8 +229,13 @@ bool ResolveEndOfFile(ReadState& st) {
                               pending.line, word.c_str());
                 return false;
             }
-            *partners[p] = r;
+            partners[p] = r;
         }
+        g.interactionRate[l][k] = rate;
+        g.interactionWith[l][k] = partners[0];
+        g.interactionInto[l][k] = partners[1];
+        g.interactionAnd[l][k] = partners[2];
+        g.interactionNot[l][k] = partners[3];
     }
 
     for (int id = 0; id < kElementCount; ++id) {

@@ -25,6 +25,7 @@ struct PendingInteraction {
 struct ReadState {
     GameState* game;
     const char* path;         // file name or text label, for messages
+    std::string folder;       // folder of the file being read ("" for a text): where its names are looked for first
     ConfigScanner scanner;
     int statementLine;        // line of the statement being read
     bool* dieToMissing;       // set when a die-to name is no element (never null)
@@ -41,8 +42,11 @@ enum StatementResult : int {
 };
 
 // ReadOneConfig: ReadConfig with the die-to flag always present; used for
-// the outermost read and for every Include.
-bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing);
+// the outermost read and for every Include. An Include passes the folder of
+// its file (`includer`): the file is then found with LocateConfigFile; the
+// outermost file (null) is opened by its path as given.
+bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing,
+                   const std::string* includer = nullptr);
 
 // RunStatement: carries out the statement that starts with `keyword`,
 // shows an unrecognised keyword as an error.

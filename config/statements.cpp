@@ -5,6 +5,7 @@
 // text) the handler simply returns: the statement loop reports the problem
 // or, at the end of the text, ends quietly. Errors that a handler detects
 // itself are shown here and end the read.
+#include <cctype>
 #include <cstring>
 
 #include "app/platform.h"
@@ -12,11 +13,6 @@
 #include "config/reader_internal.h"
 
 namespace {
-
-// Draw Line and Move coordinates outside this range cannot touch any
-// playfield; refusing them keeps the event code's sums (x + width) and
-// the line arithmetic far from the int limits.
-const int kMaxActionCoordinate = 1000000;
 
 struct IconKeyword {
     const char* word;
@@ -51,7 +47,8 @@ StatementResult ReadInclude(ReadState& st) {
     if (!ScanName(st.scanner, &path)) return kStatementDone;
     // An error inside the included file ends only that file, except a
     // die-to element that does not exist, which fails every read above it.
-    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing);
+    // The file is looked for beside this one first.
+    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing, &st.folder);
     return *st.dieToMissing ? kStatementFailed : kStatementDone;
 }
 
@@ -71,7 +68,7 @@ StatementResult ReadGroup(ReadState& st) {
     LastGroup(g) = index;
     CopyName(g.groupName[index], kNameSize, name);
     g.groupMenuOrder[index] = order;
-    g.buttonPicture[index] = ReadPicture(g, &s, nullptr, nullptr);
+    g.buttonPicture[index] = ReadPicture(g, &s, nullptr, nullptr, st.folder.c_str());
     return kStatementDone;
 }
 
@@ -107,7 +104,7 @@ StatementResult ReadElement(ReadState& st) {
     if (!ScanName(s, &dieTo)) return kStatementDone;
     st.pendingDieTo[id] = dieTo;  // a later statement for the same id wins
     if (!ScanInteger(s, &g.elementMenuOrder[id])) return kStatementDone;
-    g.buttonPicture[256 + id] = ReadPicture(g, &s, nullptr, nullptr);
+    g.buttonPicture[256 + id] = ReadPicture(g, &s, nullptr, nullptr, st.folder.c_str());
     if (s.status != kScanOk) return kStatementDone;
 
     int groupIndex = FindGroup(g, group.c_str());
@@ -144,7 +141,8 @@ StatementResult ReadIcon(ReadState& st) {
     if (!ScanName(st.scanner, &keyword)) return kStatementDone;
     for (const IconKeyword& icon : kIconKeywords) {
         if (keyword != icon.word) continue;
-        st.game->buttonPicture[icon.button] = ReadPicture(*st.game, &st.scanner, nullptr, nullptr);
+        st.game->buttonPicture[icon.button] =
+            ReadPicture(*st.game, &st.scanner, nullptr, nullptr, st.folder.c_str());
         break;
     }
     return kStatementDone;  // an unknown keyword is ignored with the rest of its line
@@ -183,10 +181,28 @@ bool ActionNumbers(const std::string& rest, int count, int* numbers) {
     return true;
 }
 
-bool InsidePlayfieldRange(const int* numbers, int count) {
-    for (int i = 0; i < count; ++i)
-        if (numbers[i] < -kMaxActionCoordinate || numbers[i] > kMaxActionCoordinate) return false;
-    return true;
+// The number a Timer's rest of line starts with ("10abc" gives 10), in
+// the forms ParseNumber reads; false when the rest starts with none.
+bool LeadingNumber(const std::string& rest, int* value) {
+    size_t start = 0;
+    while (start < rest.size() && IsConfigSpace(rest[start])) ++start;
+    size_t end = start;
+    if (end < rest.size() && (rest[end] == '+' || rest[end] == '-')) ++end;
+    size_t digits = end;
+    if (rest.compare(digits, 2, "0x") == 0 || rest.compare(digits, 2, "0X") == 0) {
+        size_t hex = digits + 2;
+        while (hex < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[hex]))) ++hex;
+        // "0x" with no hexadecimal digit after it is the number 0.
+        end = hex > digits + 2 ? hex : digits + 1;
+    } else if (digits < rest.size() && rest[digits] == '0') {
+        end = digits + 1;
+        while (end < rest.size() && rest[end] >= '0' && rest[end] <= '7') ++end;
+    } else {
+        end = digits;
+        while (end < rest.size() && rest[end] >= '0' && rest[end] <= '9') ++end;
+    }
+    if (end == digits) return false;
+    return ParseNumber(rest.substr(start, end - start), value);
 }
 
 StatementResult NumbersMissing(const ReadState& st) {
@@ -239,7 +255,8 @@ StatementResult ReadOn(ReadState& st) {
                           st.statementLine, shape.c_str());
             return kStatementFailed;
         }
-        if (!ActionNumbers(rest, 4, numbers) || !InsidePlayfieldRange(numbers, 4)) return NumbersMissing(st);
+        // Any readable coordinates: the line is clipped to the playfield.
+        if (!ActionNumbers(rest, 4, numbers)) return NumbersMissing(st);
         for (int i = 0; i < 4; ++i) trigger.triggerArgs[i] = numbers[i];
         trigger.triggerAction = kActionDrawLine;
         return kStatementDone;
@@ -254,14 +271,14 @@ StatementResult ReadOn(ReadState& st) {
             return kStatementFailed;
         }
         if (!ScanRestOfLine(s, &rest, kMaxRestOfLine)) return kStatementDone;
-        if (!ActionNumbers(rest, 1, numbers)) return NumbersMissing(st);
+        if (!LeadingNumber(rest, &numbers[0])) return NumbersMissing(st);
         trigger.triggerValue = numbers[0];
         trigger.triggerAction = kActionTimer;
         return kStatementDone;
     }
     if (action == "Move") {
         if (!ScanRestOfLine(s, &rest, kMaxRestOfLine)) return kStatementDone;
-        if (!ActionNumbers(rest, 6, numbers) || !InsidePlayfieldRange(numbers, 6)) return NumbersMissing(st);
+        if (!ActionNumbers(rest, 6, numbers)) return NumbersMissing(st);  // clipped when it runs
         for (int i = 0; i < 6; ++i) trigger.triggerArgs[i] = numbers[i];
         trigger.triggerAction = kActionMove;
         return kStatementDone;

@@ -8,14 +8,9 @@
 // not one word, a name that is empty), the writer puts the nearest thing
 // that reads back instead of an empty word, which would shift every later
 // operand of the line.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "app/files.h"
 #include "config/config.h"
 
 namespace {
@@ -140,56 +135,16 @@ void AppendInteractions(const GameState& g, std::string& out) {
     }
 }
 
-// The mode a new file gets: what the process's umask allows of rw-rw-rw-.
-mode_t NewFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string Reason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
-
-// Writes `text` to a temporary file beside `path` and renames it into
-// place, so the old file stays whole until the new one is complete.
-bool WriteFileAtomically(const char* path, const std::string& text, std::string* error) {
-    std::string pattern = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        if (error) *error = Reason("cannot create a file beside it");
-        return false;
+// The writer's words for a failed replacement of the file.
+std::string Reason(const FileFailure& failure) {
+    const char* what = "cannot write";
+    switch (failure.step) {
+    case kFileProtected: what = "cannot write over it"; break;
+    case kFileCreate: what = "cannot create a file beside it"; break;
+    case kFileWrite: what = "cannot write"; break;
+    case kFileReplace: what = "cannot replace it"; break;
     }
-    struct stat old;
-    mode_t mode = stat(path, &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-    fchmod(fd, mode);
-
-    const char* data = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (error) *error = Reason("cannot write");
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fsync(fd) != 0) {
-        if (error) *error = Reason("cannot write");
-        ok = false;
-    }
-    if (close(fd) != 0 && ok) {
-        if (error) *error = Reason("cannot write");
-        ok = false;
-    }
-    if (ok && rename(pattern.c_str(), path) != 0) {
-        if (error) *error = Reason("cannot replace it");
-        ok = false;
-    }
-    if (!ok) unlink(pattern.c_str());
-    return ok;
+    return std::string(what) + ": " + std::strerror(failure.error);
 }
 
 }  // namespace
@@ -205,9 +160,8 @@ bool WriteConfig(const GameState& g, const char* path, std::string* text, std::s
         if (error) *error = "no file name";
         return false;
     }
-    // A link stays a link: the file it points to is the one replaced.
-    char* real = realpath(path, nullptr);
-    bool ok = WriteFileAtomically(real ? real : path, out, error);
-    std::free(real);
-    return ok;
+    FileFailure failure;
+    if (ReplaceFile(path, out.data(), out.size(), &failure)) return true;
+    if (error) *error = Reason(failure);
+    return false;
 }

@@ -56,7 +56,7 @@ int ElementCount(const GameState& g) {
 void ConfigEditor::Refuse(const wxString& message) { gEditorDialogs.showError(this, message); }
 
 bool ConfigEditor::AskName(const char* prompt, bool full, const char* fullMessage, std::string* name,
-                           const char* reserved) {
+                           const char* reserved, bool group, int self) {
     wxString answer;
     if (!gEditorDialogs.askText(this, prompt, &answer)) return false;
     if (full) {
@@ -73,6 +73,16 @@ bool ConfigEditor::AskName(const char* prompt, bool full, const char* fullMessag
     // configuration: such a name would not read back from a saved one.
     if (text == reserved) {
         Refuse(wxString::Format("\"%s\" is a word of the configuration language: choose another name.", reserved));
+        return false;
+    }
+    // Two of one name would be written as one: reading it back would merge
+    // them and shift every later id (saved games would hold other elements).
+    int last = group ? LastGroup(game) : LastElement(game);
+    for (int i = 0; i <= last && i < 255; ++i) {
+        const char* used = group ? game.groupName[i] : game.elementName[i];
+        if (i == self || text != used) continue;
+        Refuse(wxString::Format("\"%s\" is already the name of another %s: choose another name.", text,
+                                group ? "Group" : "Element"));
         return false;
     }
     *name = text;
@@ -101,7 +111,7 @@ void ConfigEditor::RenameElement() {
     int e = EditedElement();
     if (e < 0) return;
     std::string name;
-    if (!AskName("Enter the new name for the Element (one word only)", false, "", &name)) return;
+    if (!AskName("Enter the new name for the Element (one word only)", false, "", &name, "All", false, e)) return;
     CopyName(game.elementName[e], name);
     FillControls();
 }
@@ -111,7 +121,7 @@ void ConfigEditor::NewGroup() {
     // An empty group name would end the group lists early, hiding every
     // later group: refused like an empty element name.
     if (!AskName("Enter the name for the new Group (one word only)", LastGroup(game) > 198,
-                 "Too many Groups", &name, "None")) {
+                 "Too many Groups", &name, "None", true)) {
         return;
     }
     wxString file;

@@ -190,9 +190,11 @@ private:
     void BuildInteractionsPage();
     void BuildSettingsPage();
     // Asks for a name with `prompt`; true with an accepted name, after the
-    // error box otherwise. `full` is checked after the prompt.
+    // error box otherwise. `full` is checked after the prompt. A name that
+    // another element (`group`: another group) has is refused; `self` is the
+    // one being renamed, which may keep its name.
     bool AskName(const char* prompt, bool full, const char* fullMessage, std::string* name,
-                 const char* reserved = "All");
+                 const char* reserved = "All", bool group = false, int self = -1);
     // Replaces the rules by the configuration `label` (a file, or `text`),
     // restoring the current ones if it cannot be read.
     void ReplaceRules(const char* label, const char* text);

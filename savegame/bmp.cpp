@@ -139,16 +139,38 @@ LoadOutcome DecodeBmp(const GameState& g, const char* path, bool mapColours, Dec
         SDL_FreeSurface(picture);
         return kLoaded;
     }
-    // SDL's blit converts the picture's colours to the nearest entries of
-    // the palette. Transparency is switched off: every pixel is imported by
-    // its own colour, not blended with whatever lies beneath.
-    SDL_Surface* mapped = NewPaletteSurface(g, picture->w, picture->h);
+    // The picture is widened to plain red, green and blue bytes (exact for
+    // every depth), and each pixel then takes the nearest element colour.
+    // SDL's blit to 8 bits would first reduce the colours to a coarse cube.
+    // Transparency is switched off: every pixel is imported by its own
+    // colour, not blended with whatever lies beneath.
     SDL_SetAlpha(picture, 0, SDL_ALPHA_OPAQUE);
     SDL_SetColorKey(picture, 0, 0);
-    bool ok = mapped && SDL_BlitSurface(picture, nullptr, mapped, nullptr) == 0;
-    if (ok) TakeBytes(mapped, image);
-    else *reason = std::string("its colours could not be converted (") + SDL_GetError() + ").";
-    if (mapped) SDL_FreeSurface(mapped);
+    SDL_PixelFormat rgb{};
+    rgb.BitsPerPixel = 24;
+    rgb.BytesPerPixel = 3;
+    rgb.Rmask = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0x0000FF : 0xFF0000;
+    rgb.Gmask = 0x00FF00;
+    rgb.Bmask = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0xFF0000 : 0x0000FF;
+    rgb.Rshift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 16;
+    rgb.Gshift = 8;
+    rgb.Bshift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 16 : 0;
+    rgb.alpha = 255;
+    SDL_Surface* wide = SDL_ConvertSurface(picture, &rgb, SDL_SWSURFACE);
+    bool ok = wide != nullptr;
+    if (ok) {
+        ElementColours colours(g);
+        if (SDL_MUSTLOCK(wide)) SDL_LockSurface(wide);
+        for (int y = 0; y < wide->h; ++y) {
+            const uint8_t* row = static_cast<const uint8_t*>(wide->pixels) + size_t(y) * wide->pitch;
+            uint8_t* out = &image->cells[size_t(y) * wide->w];
+            for (int x = 0; x < wide->w; ++x) out[x] = colours.Nearest(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+        }
+        if (SDL_MUSTLOCK(wide)) SDL_UnlockSurface(wide);
+        SDL_FreeSurface(wide);
+    } else {
+        *reason = std::string("its colours could not be converted (") + SDL_GetError() + ").";
+    }
     SDL_FreeSurface(picture);
     return ok ? kLoaded : kLoadFailed;
 }

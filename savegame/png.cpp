@@ -162,32 +162,15 @@ bool CellsFromRows(const GameState& g, const PngReadContext& c, DecodedGame* ima
         }
         return true;
     }
-    SDL_Surface* paletted = NewPaletteSurface(g, 1, 1);
-    if (!paletted) {
-        *reason = "out of memory.";
-        return false;
-    }
-    // Pictures have far fewer colours than pixels, and each SDL_MapRGB
-    // searches the whole palette: remember recent answers.
-    enum { kCacheSize = 4096 };
-    uint32_t cachedColour[kCacheSize];
-    uint8_t cachedIndex[kCacheSize];
-    for (int i = 0; i < kCacheSize; ++i) cachedColour[i] = 0xFFFFFFFFu;
+    ElementColours colours(g);
     for (int y = 0; y < c.height; ++y) {
         const uint8_t* row = c.rows[y];
         uint8_t* out = &image->cells[size_t(y) * c.width];
         for (int x = 0; x < c.width; ++x) {
             const uint8_t* p = row + size_t(x) * c.bytesPerPixel;
-            uint32_t colour = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-            uint32_t slot = (colour * 2654435761u) >> 20;
-            if (cachedColour[slot] != colour) {
-                cachedColour[slot] = colour;
-                cachedIndex[slot] = uint8_t(SDL_MapRGB(paletted->format, p[0], p[1], p[2]));
-            }
-            out[x] = cachedIndex[slot];
+            out[x] = colours.Nearest(p[0], p[1], p[2]);
         }
     }
-    SDL_FreeSurface(paletted);
     return true;
 }
 

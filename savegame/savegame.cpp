@@ -1,24 +1,19 @@
 // Saved games: the file dialogs, the name rule, and the common flow of
 // saving and loading around the PNG and BMP formats (png.cpp, bmp.cpp).
 //
-// Saving builds the whole file in memory and only then writes it beside the
-// target and renames it into place: a full disk or a vanished folder never
-// costs the player the save that was there before. Loading decodes the whole
+// Saving builds the whole file in memory and only then replaces the target
+// with ReplaceFile (app/files.h): a full disk or a vanished folder never
+// costs the player the save that was there before, and a save the player
+// made read-only is refused. Loading decodes the whole
 // picture before the playfield is touched: a damaged file leaves the game
 // exactly as it was.
 #include "savegame/savegame.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "SDL.h"
 #include "app/app.h"
+#include "app/files.h"
 #include "app/platform.h"
 #include "sim/sim.h"
 
@@ -32,24 +27,6 @@ std::string SaveFailure(const char* path, const std::string& reason) {
 
 std::string LoadFailure(const char* path, const std::string& reason) {
     return std::string("Couldn't load the game from ") + path + ": " + reason;
-}
-
-// The folder that holds `path`, for the temporary file: it must be on the
-// same file system for the rename to replace the target in one go.
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// The permissions a new file would get, or those of the file being replaced.
-mode_t ModeForReplacement(const char* path) {
-    struct stat old;
-    if (stat(path, &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -79,46 +56,37 @@ SDL_Surface* NewPaletteSurface(const GameState& g, int width, int height) {
     return surface;
 }
 
-bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason) {
-    std::string target = path;
-    // A save over a symbolic link replaces the file it points to, not the link.
-    struct stat link;
-    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
+ElementColours::ElementColours(const GameState& g) : game_(g) {
+    int last = LastElement(g);
+    last_ = last < 0 ? 0 : (last > kMaxConfigElement ? kMaxConfigElement : last);
+    for (uint32_t& colour : cachedColour_) colour = 0xFFFFFFFFu;
+}
+
+uint8_t ElementColours::Nearest(uint8_t red, uint8_t green, uint8_t blue) {
+    uint32_t colour = uint32_t(red) << 16 | uint32_t(green) << 8 | blue;
+    uint32_t slot = (colour * 2654435761u) >> 20;
+    if (cachedColour_[slot] == colour) return cachedId_[slot];
+    int best = 0;
+    long bestDistance = -1;
+    for (int id = 0; id <= last_; ++id) {
+        const Colour& c = game_.elementColour[id];
+        long dr = long(c.r) - red, dg = long(c.g) - green, db = long(c.b) - blue;
+        long distance = dr * dr + dg * dg + db * db;
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = id;
+            bestDistance = distance;
         }
     }
-    std::string temp = FolderOf(target) + "/.moraplex-save-XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0) {
-        *reason = std::string(std::strerror(errno)) + ".";
-        return false;
-    }
-    fchmod(fd, ModeForReplacement(target.c_str()));
-    FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        *reason = std::string(std::strerror(errno)) + ".";
-        close(fd);
-        std::remove(temp.c_str());
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = ok && std::fflush(file) == 0 && fsync(fileno(file)) == 0;
-    int writeError = errno;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        writeError = errno;
-    }
-    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        writeError = errno;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        *reason = std::string(std::strerror(writeError ? writeError : EIO)) + ".";
-    }
-    return ok;
+    cachedColour_[slot] = colour;
+    cachedId_[slot] = uint8_t(best);
+    return uint8_t(best);
+}
+
+bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason) {
+    FileFailure failure;
+    if (ReplaceFile(path, bytes.data(), bytes.size(), &failure)) return true;
+    *reason = std::string(std::strerror(failure.error)) + ".";
+    return false;
 }
 
 bool SaveGameFile(const GameState& g, const char* path) {

@@ -90,7 +90,27 @@ bool FitsPlayfield(int width, int height, std::string* reason);
 // palette entries are elementColour (caller frees it); null without memory.
 SDL_Surface* NewPaletteSurface(const GameState& g, int width, int height);
 
-// WriteFileReplacing: writes `bytes` to a new file beside `path` and renames
-// it into place, so that `path` holds either its old content or all of the
-// new. Returns false with the reason in *reason; the temporary file is gone.
+// ElementColours: maps colours to the element whose colour is nearest (the
+// smallest sum of squared differences of red, green and blue; the lowest id
+// on a tie), among the defined elements 0..lastElement only: a picture
+// loaded by colour never yields an undefined id nor the frame ids 254 and
+// 255. Remembers recent answers, since pictures have far fewer colours than
+// pixels.
+class ElementColours {
+public:
+    explicit ElementColours(const GameState& g);
+    uint8_t Nearest(uint8_t red, uint8_t green, uint8_t blue);
+
+private:
+    enum { kCacheSize = 4096 };
+    const GameState& game_;
+    int last_;                          // the highest id looked at
+    uint32_t cachedColour_[kCacheSize];  // 0xFFFFFFFF: empty slot
+    uint8_t cachedId_[kCacheSize];
+};
+
+// WriteFileReplacing: ReplaceFile (app/files.h) for a saved game: `path`
+// holds either its old content or all of the new; a file the player may not
+// write is refused. Returns false with the reason ("Permission denied.") in
+// *reason.
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason);

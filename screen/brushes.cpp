@@ -28,6 +28,10 @@
 
 namespace {
 
+// PaintDab: PaintBrush, with the random tool drawing for every position of
+// its square or (everyPosition false) only for its cells.
+void PaintDab(GameState& g, int x, int y, int element, bool everyPosition);
+
 // The stroke state lives for the whole run, outside the GameState.
 struct StrokeState {
     bool started;  // set by the first point HandlePointer ever receives
@@ -36,12 +40,20 @@ struct StrokeState {
 };
 StrokeState gStroke = {false, 0, 0, 0, 0};
 
-// Up to this size (beyond every default size button) the random brush
-// draws a value for every position of its square, cell or not, so the
-// shared random sequence advances the same way wherever the dab lands.
-// Larger squares draw only for their cells: off-screen positions would
-// multiply the cost of every dab of a line or rectangle for nothing.
-const int64_t kRandomExactSize = 64;
+// The random brush draws a value for every position of its square, cell or
+// not, so the shared random sequence advances the same way wherever the dab
+// lands. Two bounds keep a dab or a stroke from freezing the game; inside
+// them (every size the wheel, the slider and the default buttons give, and
+// every stroke a player can drag at such sizes without a pause) the draws
+// are exact. Beyond them a dab draws only for its cells:
+// - a dab larger than the wheel's cap (1000; a square of 2003 x 2003 costs
+//   about 18 ms): only a configuration can ask for one, and a size of 10000
+//   would take seconds for each dab;
+// - a line or rectangle outline whose dabs together would draw more than
+//   kStrokeDraws values (about half a second): at size 499 a Ctrl line
+//   across the field is hundreds of dabs of a million draws each.
+const int64_t kRandomExactSize = 1000;
+const double kStrokeDraws = 1e8;
 
 const double kPi = 3.14159265358979323846;
 
@@ -158,9 +170,9 @@ void PaintRing(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r,
 }
 
 void PaintRandom(GameState& g, const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r,
-                 uint8_t v) {
+                 uint8_t v, bool everyPosition) {
     int64_t x0 = x - r - 1, x1 = x + r + 1, y0 = y - r - 1, y1 = y + r + 1;
-    if (r > kRandomExactSize) {
+    if (!everyPosition || r > kRandomExactSize) {
         x0 = std::max(x0, b.x0);
         x1 = std::min(x1, b.x1);
         y0 = std::max(y0, b.y0);
@@ -185,23 +197,23 @@ void StepToward(int a, int b, F f) {
 
 // RectangleEdges: the brush along the four edges between the last point and
 // (x, y), without the far corners' closing dabs.
-void RectangleEdges(GameState& g, int x, int y, int element) {
+void RectangleEdges(GameState& g, int x, int y, int element, bool everyPosition) {
     int lx = gStroke.lastX, ly = gStroke.lastY;
     StepToward(lx, x, [&](int i) {
-        PaintBrush(g, i, y, element);
-        PaintBrush(g, i, ly, element);
+        PaintDab(g, i, y, element, everyPosition);
+        PaintDab(g, i, ly, element, everyPosition);
     });
     StepToward(ly, y, [&](int j) {
-        PaintBrush(g, x, j, element);
-        PaintBrush(g, lx, j, element);
+        PaintDab(g, x, j, element, everyPosition);
+        PaintDab(g, lx, j, element, everyPosition);
     });
 }
 
 // DabLine: n dabs from (x, y) toward (tx, ty), i / n of the way each.
-void DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element) {
+void DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element, bool everyPosition) {
     int64_t dx = static_cast<int64_t>(tx) - x, dy = static_cast<int64_t>(ty) - y;
     for (int64_t i = 0; i < n; ++i)
-        PaintBrush(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element);
+        PaintDab(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element, everyPosition);
 }
 
 // FillRectangle: the inside of a Ctrl+Alt rectangle, a size-1 dab at every
@@ -232,6 +244,15 @@ void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     g.drawsize = size;
 }
 
+// Whether the random tool's dabs of a stroke of `dabs` dabs draw for every
+// position of their squares (see kStrokeDraws); other tools draw nothing.
+bool EveryPosition(const GameState& g, double dabs) {
+    if (g.drawbrush != 4) return true;
+    double side = 2.0 * g.drawsize + 3;
+    if (side < 0) side = 0;
+    return dabs * side * side <= kStrokeDraws;
+}
+
 int64_t Distance(int ax, int ay, int bx, int by) {
     double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
     return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
@@ -239,7 +260,11 @@ int64_t Distance(int ax, int ay, int bx, int by) {
 
 }  // namespace
 
-void PaintBrush(GameState& g, int x, int y, int element) {
+void PaintBrush(GameState& g, int x, int y, int element) { PaintDab(g, x, y, element, true); }
+
+namespace {
+
+void PaintDab(GameState& g, int x, int y, int element, bool everyPosition) {
     Cells c = PlayfieldCells(g);
     uint8_t v = static_cast<uint8_t>(element);
     if (c.origin) {
@@ -256,12 +281,14 @@ void PaintBrush(GameState& g, int x, int y, int element) {
             for (int64_t j = from; j <= to; ++j) SetCellAt(c, x, j, v);
             break;
         }
-        case 4: PaintRandom(g, c, b, x, y, r, v); break;
+        case 4: PaintRandom(g, c, b, x, y, r, v, everyPosition); break;
         default: break;  // the text tool and unknown tools paint nothing
         }
     }
     g.elementPresent[v] = 1;
 }
+
+}  // namespace
 
 void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     // Pointer positions are 16-bit; larger ones would only make lines and
@@ -271,19 +298,23 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     int mods = gPlatform.modState();
     bool ctrl = (mods & kModCtrl) != 0, alt = (mods & kModAlt) != 0;
     int lx = gStroke.lastX, ly = gStroke.lastY;
+    // The outline's dabs: two per step along each side.
+    double edgeDabs = 2.0 * (std::abs(double(x) - lx) + std::abs(double(y) - ly));
     if (ctrl && alt) {
-        RectangleEdges(g, x, y, element);
+        RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
         FillRectangle(g, lx, ly, x, y, element);
     } else if (ctrl) {
-        DabLine(g, x, y, lx, ly, Distance(lx, ly, x, y), element);
+        int64_t n = Distance(lx, ly, x, y);
+        DabLine(g, x, y, lx, ly, n, element, EveryPosition(g, double(n)));
     } else if (alt) {
-        RectangleEdges(g, x, y, element);
+        RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
         // drag with Shift (or a lock key) joins on to the previous sample.
         if (pressed || g.drawbrush == 4 || mods == 0) SetStrokeAnchor(x, y);
         int ax = gStroke.anchorX, ay = gStroke.anchorY;
-        DabLine(g, x, y, ax, ay, Distance(ax, ay, x, y) + 1, element);
+        int64_t n = Distance(ax, ay, x, y) + 1;
+        DabLine(g, x, y, ax, ay, n, element, EveryPosition(g, double(n)));
     }
     SetStrokePoints(x, y);
 }

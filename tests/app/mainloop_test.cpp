@@ -17,7 +17,11 @@ unsigned FakeTick() {
     gNow += gTickStep;
     return t;
 }
-void FakeDelay(unsigned) { ++gSleeps; }
+unsigned gSlept = 0;  // ms asked for in all
+void FakeDelay(unsigned ms) {
+    ++gSleeps;
+    gSlept += ms;
+}
 long FakeSecond() { return gSecond; }
 int NoButtons(int* x, int* y) {
     *x = 0;
@@ -106,6 +110,36 @@ TEST_F(MainLoopTest, NoStepWhilePaused) {
     }
     EXPECT_EQ(loop.stepsThisSecond, 0);
     EXPECT_EQ(g.scanFromRight, scan);
+}
+
+TEST_F(MainLoopTest, APausedGameSleepsEveryPass) {
+    // PAUSE after FAST: the accumulator was capped at a positive value, and
+    // at speed 0 nothing makes it negative again.
+    struct Case {
+        const char* what;
+        float accumulator;
+        int granularity;
+    } cases[] = {
+        {"after a fast speed", 0.5f, 1},
+        {"with the accumulator at 0", 0.0f, 16},
+        {"ahead", -0.3f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState& g = Load(nullptr);
+        g.speed = 0;
+        LoopState loop = Loop(c.granularity);
+        loop.stepAccumulator = c.accumulator;
+        gSleeps = 0;
+        gSlept = 0;
+        for (int i = 0; i < 10; ++i) {
+            gNow += 1;
+            RunLoopPass(g, loop);
+        }
+        EXPECT_EQ(gSleeps, 10);
+        EXPECT_GE(gSlept, 10u * 5);  // long enough to idle
+        EXPECT_EQ(loop.stepsThisSecond, 0);
+    }
 }
 
 TEST_F(MainLoopTest, StepsAtSpeedAndCountsPerSecond) {

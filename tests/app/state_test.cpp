@@ -1,7 +1,12 @@
 // The game state's start-up values, ResetRules and SetPlayfieldSize.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "SDL.h"
 #include "app/app.h"
 #include "app/platform.h"
+#include "screen/screen.h"
 #include "tests/support/test_support.h"
 
 using StateTest = GameTest;
@@ -108,6 +113,31 @@ TEST_F(StateTest, SetPlayfieldSizePushesThePalette) {
     EXPECT_EQ(c.r, 10);
     EXPECT_EQ(c.g, 20);
     EXPECT_EQ(c.b, 30);
+}
+
+TEST_F(StateTest, StartUpFindsTheFontOnceForTheWholeRun) {
+    // Saving a game moves the working directory; the text tool reopens its
+    // font at every size change and must still find it.
+    ScratchDir world, elsewhere;
+    struct Back {
+        char folder[4096];
+        Back() { EXPECT_NE(getcwd(folder, sizeof folder), nullptr); }
+        ~Back() { EXPECT_EQ(chdir(folder), 0); }
+    } back;
+    ASSERT_EQ(system(("cp " + TestFontPath() + " " + world.file("font.ttf")).c_str()), 0);
+    world.write("config.cfg", "Element None E 0 0 0 0 0 0 1 0 E 0 Text E\n");
+    ASSERT_EQ(chdir(world.path().c_str()), 0);
+    GameState* g = NewGameState();
+    ASSERT_EQ(InitGame(*g, 64, 64, "config.cfg"), 0);
+    EXPECT_STREQ(g->startFolder, world.path().c_str());
+    ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+    for (int size : {20, 7, 40}) {
+        SCOPED_TRACE(size);
+        SetDrawSize(*g, size);
+        EXPECT_NE(g->textFont, nullptr);
+    }
+    SetTextFontPath(nullptr);
+    FreeGame(g);
 }
 
 TEST(Random, FollowsThePortableRandSequence) {

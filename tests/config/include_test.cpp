@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
+#include "SDL.h"
 #include "app/app.h"
 #include "config/config.h"
 #include "tests/support/test_support.h"
@@ -131,7 +133,9 @@ TEST_F(ConfigFiles, AnIncludedFileResolvesItsNamesWhenItEnds) {
     ASSERT_TRUE(Read(dir.file("outer.cfg")));
     EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + inner +
                                                        "\" line:\"1\".\nElement \"Later\" doesn't exist."});
-    EXPECT_EQ(game->interactionRate[1][0], 5);  // stored before the partner failed
+    // Nothing of the rule is stored before all its words are resolved: a
+    // half-made rule (partners 0) would turn F into E next to E.
+    EXPECT_EQ(game->interactionRate[1][0], 0);
 }
 
 TEST_F(ConfigFiles, AMissingDieToElementInAnIncludedFileFailsEveryRead) {
@@ -149,14 +153,63 @@ TEST_F(ConfigFiles, AMissingDieToElementInAnIncludedFileFailsEveryRead) {
     EXPECT_EQ(game->drawsize, 18);
 }
 
-TEST_F(ConfigFiles, IncludePathsAreRelativeToTheWorkingDirectory) {
-    dir.write("top.cfg", "Set speed 33\n");
-    ASSERT_EQ(system(("mkdir -p " + dir.file("sub")).c_str()), 0);
-    dir.write("sub/top.cfg", "Set speed 44\n");
-    dir.write("sub/outer.cfg", std::string(kElements) + "Include top.cfg\n");
+TEST_F(ConfigFiles, NamedFilesAreFoundBesideTheirFileThenHereThenWhereTheGameStarted) {
+    // After a save into another folder the working directory is there; a
+    // world loaded from a third folder must still find its own files, and
+    // every world the game's own "menuitems" and "settings".
+    struct Case {
+        const char* what;
+        bool inWorld, inWorking, inStart;  // which folders hold part.cfg and img/p.bmp
+        bool fromText;                     // read as a text (the clipboard): no folder of its own
+        int speed;                         // set by the part.cfg found (60: none)
+        int width;                         // of the picture found (0: none)
+    } cases[] = {
+        {"beside the file first", true, true, true, false, 1, 11},
+        {"then the working directory", false, true, true, false, 2, 12},
+        {"then the folder the game started in", false, false, true, false, 3, 13},
+        {"nowhere", false, false, false, false, 60, 0},
+        {"a text looks here first", true, true, true, true, 2, 12},
+        {"a text looks where the game started last", true, false, true, true, 3, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir root;
+        const char* folders[3] = {"world", "working", "start"};
+        const bool holds[3] = {c.inWorld, c.inWorking, c.inStart};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(system(("mkdir -p " + root.file(folders[i]) + "/img").c_str()), 0);
+            if (!holds[i]) continue;
+            root.write(std::string(folders[i]) + "/part.cfg", "Set speed " + std::to_string(i + 1) + "\n");
+            SDL_Surface* p = SDL_CreateRGBSurface(SDL_SWSURFACE, 11 + i, 5, 8, 0, 0, 0, 0);
+            ASSERT_EQ(SDL_SaveBMP(p, (root.file(folders[i]) + "/img/p.bmp").c_str()), 0);
+            SDL_FreeSurface(p);
+        }
+        std::string config = std::string(kElements) + "Include part.cfg\nIcon new File p.bmp\n";
+        root.write("world/config.cfg", config);
+        std::snprintf(game->startFolder, sizeof game->startFolder, "%s", root.file("start").c_str());
+        InDirectory inside(root.file("working"));
+        ResetRules(*game);
+        game->speed = 60;
+        if (c.fromText)
+            ASSERT_TRUE(ReadConfig(*game, "Clipboard", config.c_str()));
+        else
+            ASSERT_TRUE(ReadConfig(*game, root.file("world/config.cfg").c_str()));
+        EXPECT_EQ(game->speed, c.speed);
+        int picture = game->buttonPicture[kCommandBase];
+        EXPECT_EQ(picture >= 0 ? game->pictureSurface[picture]->w : 0, c.width);
+    }
+}
+
+TEST_F(ConfigFiles, AnIncludeLooksBesideItsOwnFileAtEveryDepth) {
+    ASSERT_EQ(system(("mkdir -p " + dir.file("a/b")).c_str()), 0);
+    dir.write("a/outer.cfg", std::string(kElements) + "Include b/middle.cfg\n");
+    dir.write("a/b/middle.cfg", "Include inner.cfg\n");
+    dir.write("a/b/inner.cfg", "Set speed 44\n");
+    dir.write("a/inner.cfg", "Set speed 33\n");
     InDirectory inside(dir.path());
-    ASSERT_TRUE(Read("sub/outer.cfg"));
-    EXPECT_EQ(game->speed, 33);
+    ASSERT_TRUE(Read("a/outer.cfg"));
+    EXPECT_EQ(game->speed, 44);
+    EXPECT_STREQ(game->includedFiles[2], "inner.cfg");  // kept as the configuration names it
 }
 
 TEST_F(ConfigFiles, StartUpEndsWithOneOrThirteen) {

@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "config/config.h"
+#include "sim/sim.h"
 #include "tests/support/test_support.h"
 
 using Reader = GameTest;
@@ -238,9 +239,13 @@ TEST_F(BadConfig, EachShowsItsMessageAndResult) {
          {"Error in Config File: \"bad.cfg\" line:\"10004\".\nToo many Interactions."}, false, false},
         {"Draw with another shape than Line", kBase + "On A Draw F Circle 1 2 3 4\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\n\"Circle\" is no shape."}, false, false},
-        {"Draw Line beyond any playfield", kBase + "On A Draw F Line 0 0 2000000 0\n",
+        {"Draw Line beyond any playfield is clipped when it runs", kBase + "On A Draw F Line 0 0 2000000 0\n",
+         {}, true, false},
+        {"Move beyond any playfield is clipped when it runs", kBase + "On A Move 0 0 10 10 -2147483648 0\n",
+         {}, true, false},
+        {"Draw Line number beyond what an int holds", kBase + "On A Draw F Line 0 0 2147483648 0\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\"."}, false, false},
-        {"Move beyond any playfield", kBase + "On A Move 0 0 10 10 -1000001 0\n",
+        {"Timer whose rest starts with no number", kBase + "On A Timer A x10\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\"."}, false, false},
         {"rest of a line over 9999 characters", kBase + "Message " + std::string(10000, 'm') + "\n",
          {"Error in Config File: \"bad.cfg\" line:\"4\".\n"}, false, false},
@@ -335,6 +340,33 @@ TEST_F(Reader, ActionNumbersAcceptHexadecimalAndOctal) {
     EXPECT_EQ(g.trigger[3].triggerAction, kActionMove);
     EXPECT_EQ(g.interactionRate[1][0], 256);
     EXPECT_EQ(g.interactionWith[1][0], -1);
+}
+
+TEST_F(Reader, ATimerCountIsTheNumberItsRestStartsWith) {
+    struct Case {
+        const char* rest;
+        int steps;
+    } cases[] = {
+        {"10abc", 10}, {"  7;", 7}, {"0x1fz", 31}, {"019", 1}, {"-3x", -3}, {"0xg", 0}, {"+12.5", 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rest);
+        gShownMessages.clear();
+        GameState& g = Load((kBase + "On A Timer A " + c.rest + "\n").c_str());
+        EXPECT_TRUE(gShownMessages.empty()) << Quoted(gShownMessages);
+        EXPECT_EQ(g.trigger[0].triggerAction, kActionTimer);
+        EXPECT_EQ(g.trigger[0].triggerValue, c.steps);
+    }
+}
+
+TEST_F(Reader, FarActionNumbersAreKeptWhole) {
+    GameState& g = Load((kBase + "On A Draw F Line -2000000 3 2000000 3\nOn A Move 0 0 5 5 2147483647 -7\n").c_str());
+    const int line[4] = {-2000000, 3, 2000000, 3};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.trigger[0].triggerArgs[i], line[i]) << i;
+    EXPECT_EQ(g.trigger[1].triggerArgs[4], 2147483647);
+    FillCells(g, 0);
+    RunEvent(g, FindEvent(g, "A"));
+    for (int x = 0; x < g.playfieldWidth; ++x) EXPECT_EQ(Cell(g, x, 3), 1) << x;  // the whole row, clipped
 }
 
 TEST_F(Reader, ATimerMayNameItsOwnEvent) {

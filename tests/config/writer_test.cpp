@@ -300,6 +300,58 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     EXPECT_EQ(entries, 2) << "a temporary file was left behind";
 }
 
+TEST_F(WriterTest, AProtectedFileIsRefusedAndAClosedFolderWrittenInPlace) {
+    // As the user nobody: root would pass every permission check.
+    BuildExample();
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("open"));
+    chmod(dir.file("open").c_str(), 0777);
+    struct Case {
+        const char* name;  // "open/": nobody may make files beside it; else not
+        mode_t mode;
+        std::string outcome;
+        std::string after;
+    } cases[] = {
+        {"open/protected.cfg", 0444, "cannot write over it: Permission denied", "old\n"},
+        {"protected.cfg", 0444, "cannot write over it: Permission denied", "old\n"},
+        {"closed.cfg", 0644, "written", kExampleText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(c.name);
+        dir.write(c.name, "old\n");
+        chown(path.c_str(), kNobodyId, kNobodyId);
+        chmod(path.c_str(), c.mode);
+        std::string outcome = RunAsNobody([&] {
+            std::string error;
+            return WriteConfig(*g, path.c_str(), nullptr, &error) ? std::string("written") : error;
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(ReadFile(path), c.after);
+    }
+    int entries = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.file("open"))) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+}
+
+TEST_F(WriterTest, AFullSmallDiskSaysWhyAndKeepsThePreviousFile) {
+    SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    int pic = Picture(kPictureText, "x");
+    for (int e = 0; e < 246; ++e)
+        Element(255, ("Element_with_a_long_name_" + std::to_string(e)).c_str(), 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, pic);
+    std::string path = disk.file("rules.cfg");
+    std::ofstream(path) << "old\n";
+    std::string error;
+    EXPECT_FALSE(WriteConfig(*g, path.c_str(), nullptr, &error));
+    EXPECT_EQ(error, "cannot write: No space left on device");
+    EXPECT_EQ(ReadFile(path), "old\n");
+}
+
 using WriterRoundTrip = WriterTest;
 
 TEST_F(WriterRoundTrip, TheExampleReadAndWrittenGivesTheExampleText) {

@@ -70,7 +70,8 @@ TEST_F(CommandsTest, NamesAreOneWordOfLettersDigitsAndUnderscores) {
         {"tab\there", "One Word only"},
         {"Wasser\xC3\xBC", "One Word only"},
         {"dash-ed", "One Word only"},
-        {"Sand", nullptr},  // a name in use is accepted
+        {"Sand", "\"Sand\" is already the name of another Element: choose another name."},
+        {"sand", nullptr},  // names are compared exactly
         {"X9_", nullptr},
     };
     Open();
@@ -163,6 +164,53 @@ TEST_F(CommandsTest, RenameKeepsIdAndPropertiesAndShowsElementZero) {
         EXPECT_EQ(errors[0], *bad ? "One Word only" : "You must enter a name!");
         EXPECT_STREQ(game->elementName[water], "Brine");
     }
+}
+
+TEST_F(CommandsTest, ANameInUseIsRefusedAndNothingChanges) {
+    // Two elements of one name would be written as one: reading the file back
+    // merges them and shifts every later id.
+    game->elementWeight[water] = 20;
+    Open();
+    struct Case {
+        const char* what;
+        bool rename;  // of Water; else a new element
+        const char* name;
+        const char* refusal;  // null: accepted
+    } cases[] = {
+        {"new element named as an existing one", false, "Steam",
+         "\"Steam\" is already the name of another Element: choose another name."},
+        {"renamed to another element's name", true, "Sand",
+         "\"Sand\" is already the name of another Element: choose another name."},
+        {"renamed to the first element's name", true, "Empty",
+         "\"Empty\" is already the name of another Element: choose another name."},
+        {"renamed to its own name", true, "Water", nullptr},
+        {"named as a group: groups and elements are named apart", false, "Powders", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors.clear();
+        int before = LastElement(*game);
+        ShowElement(water);
+        Answer(c.name);
+        Click(c.rename ? RenameButton() : NewElementButton());
+        if (c.refusal) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], c.refusal);
+        } else {
+            EXPECT_TRUE(errors.empty());
+        }
+        EXPECT_STREQ(game->elementName[water], "Water");
+        EXPECT_EQ(LastElement(*game), before + (c.refusal || c.rename ? 0 : 1));
+    }
+    EXPECT_EQ(game->elementWeight[water], 20);
+    EXPECT_EQ(FindElement(*game, "Steam"), steam);
+
+    errors.clear();
+    Answer("Powders");
+    Click(ed().newGroupButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "\"Powders\" is already the name of another Group: choose another name.");
+    EXPECT_EQ(LastGroup(*game), 0);
 }
 
 TEST_F(CommandsTest, NewGroupRefusals) {

@@ -247,3 +247,49 @@ TEST_F(PicturesTest, IconButtonsGiveTheElementANewPicture) {
     Click(ed().iconFileButton);
     EXPECT_EQ(game->buttonPicture[256 + 2], first + 1);
 }
+
+TEST_F(LoadTest, AWorldSavedElsewhereKeepsItsMenuAfterTheGameMovedAway) {
+    // The game's folder holds the menu and settings every written
+    // configuration includes; the world is saved from the editor into
+    // another folder, and a game saved into a third folder has moved the
+    // working directory there. Loading the world back must not lose the menu.
+    ASSERT_EQ(system(("mkdir -p " + dir.file("game/img") + " " + dir.file("worlds") + " " + dir.file("saves")).c_str()),
+              0);
+    SDL_Surface* picture = SDL_CreateRGBSurface(SDL_SWSURFACE, 20, 20, 8, 0, 0, 0, 0);
+    ASSERT_EQ(SDL_SaveBMP(picture, dir.file("game/img/powders.bmp").c_str()), 0);
+    SDL_FreeSurface(picture);
+    dir.write("game/menuitems", "Icon new Text New\nIcon pause Text Pause\nIcon circle Text O\n");
+    dir.write("game/settings", "Set speed 77\n");
+    dir.write("game/config.cfg", std::string("Include menuitems\nInclude settings\n") +
+                                     "Group Powders 1 File powders.bmp\n" + (kPrevious + 29));
+    std::snprintf(game->startFolder, sizeof game->startFolder, "%s", dir.file("game").c_str());
+    char old[4096];
+    ASSERT_NE(getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(chdir(dir.file("game").c_str()), 0);
+    Open();
+    ChooseFile(dir.file("game/config.cfg"));
+    Click(ed().loadFileButton);
+    ChooseFile(dir.file("worlds/world.cfg"));
+    Click(ed().saveFileButton);
+    ASSERT_EQ(chdir(dir.file("saves").c_str()), 0);  // where the last game was saved
+
+    for (const char* file : {"worlds/world.cfg", "game/config.cfg"}) {
+        SCOPED_TRACE(file);
+        game->speed = 5;
+        ChooseFile(dir.file(file));
+        Click(ed().loadFileButton);
+        EXPECT_TRUE(gShownMessages.empty()) << gShownMessages.front();
+        EXPECT_EQ(game->speed, 77);
+        bool newButton = false, pauseButton = false, circleButton = false, powders = false;
+        for (int i = 0; i < game->buttonCount; ++i) {
+            newButton |= game->buttonKind[i] == kButtonCommand && game->buttonIndex[i] == 0;
+            pauseButton |= game->buttonKind[i] == kButtonCommand && game->buttonIndex[i] == 4;
+            circleButton |= game->buttonKind[i] == kButtonTool && game->buttonIndex[i] == 0;
+            powders |= game->buttonKind[i] == kButtonGroup && game->buttonIndex[i] == 0;
+        }
+        EXPECT_TRUE(newButton && pauseButton && circleButton);
+        EXPECT_TRUE(powders);
+        EXPECT_EQ(FindElement(*game, "Water"), 2);
+    }
+    EXPECT_EQ(chdir(old), 0);
+}

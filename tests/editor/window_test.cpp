@@ -4,6 +4,7 @@
 #include <wx/uiaction.h>
 
 #include "app/platform.h"
+#include "app/toolkit.h"
 #include "screen/screen.h"
 #include "tests/editor/support/editor_fixture.h"
 
@@ -202,4 +203,24 @@ TEST_F(WindowTest, NamesThatAreNotUtf8AreShownByteForCharacter) {
     ConfigEditor& e = Open();
     EXPECT_EQ(Entry(e.elementChoice, 3), "Caf\xC3\xA9");
     EXPECT_EQ(Entry(e.elementChoice, 4), "Gl\xC3\xBChwein");
+}
+
+TEST(ToolkitMessages, ShowEveryByteOfTheirText) {
+    // A reader error naming a word with a byte that is not UTF-8 must not
+    // become an empty box.
+    struct Case {
+        const char* bytes;
+        wxString shown;
+    } cases[] = {
+        {"Error in Config File: \"a.cfg\" line:\"3\".\nElement \"K\xE4se\" doesn't exist.",
+         wxString::FromUTF8("Error in Config File: \"a.cfg\" line:\"3\".\nElement \"K\xC3\xA4se\" doesn't exist.")},
+        {" Gr\xC3\xBC\xC3\x9F" "e", wxString::FromUTF8(" Gr\xC3\xBC\xC3\x9F" "e")},  // UTF-8 stays UTF-8
+        {"plain", "plain"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(ToolkitMessageText(c.bytes), c.shown);
+    }
+    EXPECT_EQ(ToolkitMessageText(nullptr), "");
 }

@@ -171,11 +171,12 @@ inline void SetDistinctPalette(GameState& g) {
     SetScreenPalette(g);
 }
 
-// The first palette entry nearest to (r, g, b) by squared distance.
+// The first defined element (0..lastElement) whose colour is nearest to
+// (r, g, b) by squared distance.
 inline int NearestEntry(const GameState& g, int r, int gr, int b) {
     int best = 0;
     long bestDistance = -1;
-    for (int i = 0; i < 256; ++i) {
+    for (int i = 0; i <= LastElement(g); ++i) {
         long dr = g.elementColour[i].r - r, dg = g.elementColour[i].g - gr, db = g.elementColour[i].b - b;
         long d = dr * dr + dg * dg + db * db;
         if (bestDistance < 0 || d < bestDistance) {

@@ -17,6 +17,7 @@ protected:
     GameState& MarkedGame() {
         GameState& g = Load(nullptr, 150, 140);
         SetDistinctPalette(g);
+        LastElement(g) = kMaxConfigElement;  // every id a configuration can define
         for (int y = 0; y < 140; ++y)
             for (int x = 0; x < 150; ++x) SetCell(g, x, y, (x + 2 * y) % 5);
         for (int e = 0; e < 256; ++e) g.elementPresent[e] = uint8_t(e % 3 == 0);
@@ -340,6 +341,46 @@ TEST_F(LoadTest, BmpColoursMapToThePaletteEntriesThatShowThem) {
         ASSERT_EQ(g.playfieldHeight, 124);
         for (int y = 0; y < 124; ++y)
             for (int x = 0; x < 130; ++x) ASSERT_EQ(Cell(g, x, y), idAt(x, y)) << x << "," << y;
+    }
+}
+
+TEST_F(LoadTest, PicturesLoadedByColourGiveOnlyDefinedElements) {
+    // Six elements whose colours lie close together (a coarse colour cube
+    // would merge them); the undefined ids and the frame ids hold white and
+    // the exact colours too, and must never be chosen.
+    GameState& g = MarkedGame();
+    const Colour defined[6] = {{0, 0, 0, 0},       {238, 214, 175, 0}, {230, 210, 160, 0},
+                               {120, 120, 120, 0}, {128, 128, 128, 0}, {250, 250, 250, 0}};
+    LastElement(g) = 5;
+    for (int i = 0; i < 256; ++i) g.elementColour[i] = i < 6 ? defined[i] : Colour{255, 255, 255, 0};
+    for (int i = 6; i < 12; ++i) g.elementColour[i] = defined[i - 6];
+    SetScreenPalette(g);
+    struct Pixel {
+        uint32_t colour;
+        int id;
+    } pixels[] = {
+        {0xEED6AF, 1}, {0xE6D2A0, 2}, {0x787878, 3}, {0x808080, 4}, {0xFAFAFA, 5},
+        {0xFFFFFF, 5},  // white: the nearest defined colour, not a frame wall
+        {0x000000, 0}, {0x7C7C7C, 3}, {0xE9D3A1, 2},
+    };
+    const int count = int(sizeof pixels / sizeof pixels[0]);
+    auto colourAt = [&](int x, int) { return pixels[x % count].colour; };
+    ASSERT_TRUE(WriteTruecolourBmp(dir.file("true.bmp"), 130, 124, colourAt));
+    PngSpec spec{130, 124, PNG_COLOR_TYPE_RGB, 8, {}, {}};
+    for (int y = 0; y < 124; ++y)
+        for (int x = 0; x < 130; ++x)
+            for (int shift : {16, 8, 0}) spec.samples.push_back(int(colourAt(x, y) >> shift & 0xFF));
+    ASSERT_TRUE(WritePng(dir.file("true.png"), spec));
+    SDL_Color own[256] = {};
+    for (int i = 0; i < count; ++i)
+        own[i] = SDL_Color{uint8_t(pixels[i].colour >> 16), uint8_t(pixels[i].colour >> 8), uint8_t(pixels[i].colour), 0};
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("indexed.bmp"), 130, 124, own, [&](int x, int) { return x % count; }));
+    for (const char* name : {"true.bmp", "true.png", "indexed.bmp"}) {
+        SCOPED_TRACE(name);
+        FillCells(g, 0);
+        LoadGame(g, dir.file(name).c_str(), true);
+        ASSERT_EQ(g.playfieldWidth, 130);
+        for (int x = 0; x < 130; ++x) ASSERT_EQ(Cell(g, x, 77), pixels[x % count].id) << x;
     }
 }
 

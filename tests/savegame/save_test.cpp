@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "app/platform.h"
@@ -39,7 +41,7 @@ int LeftoverTemporaries(const std::string& folder) {
     int count = 0;
     std::error_code ec;
     for (auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().filename().string().rfind(".moraplex-save-", 0) == 0) ++count;
+        if (entry.path().filename().string().rfind(".moraplex-", 0) == 0) ++count;
     return count;
 }
 
@@ -231,6 +233,62 @@ TEST_F(SaveTest, ReplacingASaveKeepsItsPermissionsAndLinks) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.bmp")));
     EXPECT_TRUE(StartsWithBm(ReadBytes(dir.file("real/target.bmp"))));
     EXPECT_TRUE(gShownMessages.empty());
+}
+
+TEST_F(SaveTest, AProtectedSaveIsRefusedAndAClosedFolderWrittenInPlace) {
+    // As the user nobody: root would pass every permission check.
+    GameState& g = PatternGame(130, 130);
+    chmod(dir.path().c_str(), 0755);
+    std::filesystem::create_directory(dir.file("open"));
+    chmod(dir.file("open").c_str(), 0777);
+    struct Case {
+        const char* name;  // "open/": nobody may make files beside it; else not
+        mode_t mode;
+        bool saved;
+    } cases[] = {
+        {"open/protected.png", 0444, false},
+        {"open/protected.bmp", 0444, false},
+        {"protected.png", 0444, false},
+        {"closed.png", 0644, true},
+        {"closed.bmp", 0644, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file(c.name);
+        dir.write(c.name, "old");
+        chown(path.c_str(), kNobodyId, kNobodyId);
+        chmod(path.c_str(), c.mode);
+        std::string shown = RunAsNobody([&] {
+            gShownMessages.clear();
+            SaveGame(g, path.c_str());
+            return gShownMessages.empty() ? std::string("saved") : gShownMessages[0];
+        });
+        if (!c.saved) {
+            EXPECT_EQ(shown, "Couldn't save the game to " + path + ": Permission denied.");
+            EXPECT_TRUE(ReadBytes(path) == std::vector<uint8_t>({'o', 'l', 'd'}));
+        } else {
+            EXPECT_EQ(shown, "saved");
+            FillCells(g, 0);
+            LoadGame(g, path.c_str(), false);
+            EXPECT_EQ(Cell(g, 5, 7), (5 * 7 + 7 * 13 + 5 * 7) % 256);
+        }
+    }
+    EXPECT_EQ(LeftoverTemporaries(dir.file("open")), 0);
+    EXPECT_EQ(LeftoverTemporaries(dir.path()), 0);
+}
+
+TEST_F(SaveTest, AFullSmallDiskSaysWhyAndKeepsThePreviousSave) {
+    SmallDisk disk(48 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    GameState& g = PatternGame(300, 300);  // a 90,000-byte BMP
+    std::string path = disk.file("world.bmp");
+    std::ofstream(path) << "old";
+    gShownMessages.clear();
+    SaveGame(g, path.c_str());
+    ASSERT_EQ(gShownMessages.size(), 1u);
+    EXPECT_EQ(gShownMessages[0], "Couldn't save the game to " + path + ": No space left on device.");
+    EXPECT_TRUE(ReadBytes(path) == std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(LeftoverTemporaries(disk.path()), 0);
 }
 
 TEST_F(SaveTest, PathsLongerThanTheOldBufferWork) {

@@ -152,6 +152,46 @@ TEST_F(BrushTest, RandomBrushDensityAndDrawOrder) {
     EXPECT_EQ(RandomCallsSinceScript(), 9);
 }
 
+TEST_F(BrushTest, RandomToolDrawsForEveryPositionOfItsSquare) {
+    // One value per position of the square, cell or not, for dabs and
+    // strokes alike; only a dab above the wheel's cap (1000) or a stroke of
+    // more than 1e8 draws in all draws for its cells alone.
+    auto side = [](long long r) { return (2 * r + 3) * (2 * r + 3); };
+    struct Case {
+        const char* what;
+        int size;
+        int mods;            // 0: a single dab at (x, y); else a stroke from (100, 100) to (x, y)
+        int x, y;
+        long long draws;
+    } cases[] = {
+        {"size 100 in the corner", 100, 0, 40, 40, side(100)},
+        {"the wheel's cap in the corner", 1000, 0, 40, 40, side(1000)},
+        {"above the wheel's cap: the cells", 1001, 0, 140, 140, 200 * 200},
+        {"Ctrl line of 20 dabs at size 200", 200, KMOD_LCTRL, 120, 100, 20 * side(200)},
+        {"Alt outline of 4 dabs at size 200", 200, KMOD_LALT, 101, 101, 4 * side(200)},
+        {"Ctrl line over the stroke budget: the cells", 1000, KMOD_LCTRL, 125, 100, 25 * 200 * 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameState& g = Field();
+        Brush(4, c.size);
+        g.randomBrush = 0;
+        if (c.mods) {
+            TestModState() = 0;
+            PaintStroke(g, 100, 100, 5, true);
+            TestModState() = c.mods;
+            ScriptRandom({0});
+            PaintStroke(g, c.x, c.y, 5, false);
+            TestModState() = 0;
+        } else {
+            ScriptRandom({0});
+            PaintBrush(g, c.x, c.y, 5);
+        }
+        EXPECT_EQ(RandomCallsSinceScript(), c.draws);
+        EXPECT_TRUE(Painted(g, 5).empty());
+    }
+}
+
 TEST_F(BrushTest, DiscOnTheFirstColumnPaintsOnlyItsRightHalf) {
     GameState& g = Menu();
     std::vector<uint8_t> outside = OutsideCells(g);

@@ -185,9 +185,14 @@ class ScreenTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        TestMouseMask() = 1;
         TestModState() = 0;
         gPlatform.mouseState = TestMouseState;
+        // A dialog opened by an earlier test masks the held buttons until
+        // they are seen up: let the mouse be seen with no button held.
+        TestMouseMask() = 0;
+        int x, y;
+        MouseButtons(&x, &y);
+        TestMouseMask() = 1;
         gPlatform.modState = TestMods;
         SetTextFontPath(TestFontPath().c_str());
     }

@@ -58,6 +58,26 @@ TEST_F(MenuTest, ButtonsWithoutPicturesAreSkipped) {
     EXPECT_EQ(FindEntry(g, kButtonCommand, 4)->x, 76);
 }
 
+TEST_F(MenuTest, ButtonsNoIconStatementNamedHaveNoPicture) {
+    // Picture 0 is the first picture read (here a group's): a "new" button
+    // showing it would clear the playfield from a group's picture.
+    GameState& g = Load("Group G 1 Text G\n"
+                        "Element None E 0 0 0 0 0 0 1 0 E 0 Text E\n"
+                        "Element G F 9 9 9 10 0 1 1 0 F 1 Text F\n"
+                        "Icon pause Text Pause\n",
+                        200, 200);
+    RedrawMenu(g);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(FindEntry(g, kButtonTool, k), nullptr) << k;
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(FindEntry(g, kButtonSize, k), nullptr) << k;
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(FindEntry(g, kButtonCommand, k) != nullptr, k == 4) << k;
+    EXPECT_EQ(FindEntry(g, kButtonCommand, 4)->x, 44);  // the only command closes up to the left
+    EXPECT_NE(FindEntry(g, kButtonGroup, 0), nullptr);
+    SetCell(g, 10, 10, 1);
+    HandlePointer(g, 44 + 3, 4 + 3, 1);  // where "new" would be: now the pause button
+    EXPECT_EQ(Cell(g, 10, 10), 1);
+    EXPECT_EQ(g.speed, 0);
+}
+
 TEST_F(MenuTest, ButtonReachingTheScreenEdgeIsListedButNotDrawn) {
     GameState& g = Menu();
     // Element 3 is third in the column at y 84; 210 high it reaches the

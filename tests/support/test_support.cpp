@@ -1,5 +1,10 @@
 #include "tests/support/test_support.h"
 
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -159,4 +164,52 @@ ScratchDir::~ScratchDir() {
 void ScratchDir::write(const std::string& name, const std::string& content) const {
     std::ofstream out(file(name), std::ios::binary);
     out << content;
+}
+
+std::string RunAsNobody(const std::function<std::string()>& body) {
+    if (geteuid() != 0) return body();
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "";
+    pid_t child = fork();
+    if (child < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return "";
+    }
+    if (child == 0) {
+        close(pipeFds[0]);
+        std::string result;
+        if (setgroups(0, nullptr) == 0 && setgid(kNobodyId) == 0 && setuid(kNobodyId) == 0) result = body();
+        const char* data = result.data();
+        size_t left = result.size();
+        while (left > 0) {
+            ssize_t n = write(pipeFds[1], data, left);
+            if (n <= 0) break;
+            data += n;
+            left -= static_cast<size_t>(n);
+        }
+        _exit(0);  // no destructors or exit handlers of the test process
+    }
+    close(pipeFds[1]);
+    std::string result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result;
+}
+
+SmallDisk::SmallDisk(size_t bytes) {
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    mounted_ = mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+    if (!mounted_) return;
+    std::error_code ec;
+    for (auto& entry : std::filesystem::directory_iterator(folder_.path(), ec))
+        std::filesystem::remove_all(entry.path(), ec);
+    umount(folder_.path().c_str());
 }

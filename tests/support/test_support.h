@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,4 +67,27 @@ public:
 
 private:
     std::string path_;
+};
+
+// RunAsNobody: runs `body` as the unprivileged user nobody, where root would
+// pass every permission check: in a child process when the tests run as
+// root, else right here (the tests already lack root's rights). Returns the
+// text `body` returned; "" if the child could not run it.
+std::string RunAsNobody(const std::function<std::string()>& body);
+// The user and group id RunAsNobody runs as (to give it files and folders).
+const unsigned kNobodyId = 65534;
+
+// SmallDisk: a tmpfs of `bytes` mounted on a new folder, unmounted and
+// removed at the end; mounted() is false where the tests may not mount.
+class SmallDisk {
+public:
+    explicit SmallDisk(size_t bytes);
+    ~SmallDisk();
+    bool mounted() const { return mounted_; }
+    std::string file(const std::string& name) const { return folder_.file(name); }
+    const std::string& path() const { return folder_.path(); }
+
+private:
+    ScratchDir folder_;
+    bool mounted_ = false;
 };

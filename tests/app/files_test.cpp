@@ -1,0 +1,133 @@
+// Replacing a file: protected files, folders that allow no new file, full
+// disks. Permission cases run as the user nobody, since root passes every
+// permission check.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Entries(const std::string& folder) {
+    int count = 0;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The outcome of one ReplaceFile as text, so a child process can report it.
+std::string Outcome(const std::string& path, const std::string& data) {
+    FileFailure failure{kFileWrite, 0};
+    if (ReplaceFile(path.c_str(), data.data(), data.size(), &failure)) return "ok";
+    return "step " + std::to_string(failure.step) + " errno " + std::to_string(failure.error);
+}
+
+std::string FailedAt(FileStep step, int error) {
+    return "step " + std::to_string(step) + " errno " + std::to_string(error);
+}
+
+}  // namespace
+
+TEST(Files, PermissionsOfTheUserDecide) {
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    struct Case {
+        const char* what;
+        mode_t folderMode;  // the folder holding the target, owned by root
+        bool exists;
+        mode_t fileMode;    // the target, owned by the user
+        std::string outcome;
+        const char* after;  // what the target holds afterwards (null: missing)
+    } cases[] = {
+        {"a file its owner made read-only", 0777, true, 0444, FailedAt(kFileProtected, EACCES), "old"},
+        {"read-only, in a folder that allows no new file", 0755, true, 0444, FailedAt(kFileProtected, EACCES),
+         "old"},
+        {"a writable file in a folder that allows no new file", 0755, true, 0644, "ok", "new contents"},
+        {"a writable file in an open folder", 0777, true, 0600, "ok", "new contents"},
+        {"a new file in a folder that allows none", 0755, false, 0, FailedAt(kFileCreate, EACCES), nullptr},
+        {"a new file in an open folder", 0777, false, 0, "ok", "new contents"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string folder = dir.file("f" + std::to_string(n++));
+        std::filesystem::create_directory(folder);
+        std::string target = folder + "/world.cfg";
+        if (c.exists) {
+            std::ofstream(target) << "old";
+            chown(target.c_str(), kNobodyId, kNobodyId);
+            chmod(target.c_str(), c.fileMode);
+        }
+        chmod(folder.c_str(), c.folderMode);
+        EXPECT_EQ(RunAsNobody([&] { return Outcome(target, "new contents"); }), c.outcome);
+        if (c.after) {
+            EXPECT_EQ(Contents(target), c.after);
+            struct stat st;
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            if (c.exists) {
+                EXPECT_EQ(st.st_mode & 0777, c.fileMode);
+            }
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+        EXPECT_EQ(Entries(folder), c.after ? 1 : 0) << "a temporary file was left behind";
+    }
+}
+
+TEST(Files, WritingInPlaceShortensALongerFile) {
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string target = dir.file("world.cfg");
+    std::ofstream(target) << std::string(5000, 'x');
+    chown(target.c_str(), kNobodyId, kNobodyId);
+    EXPECT_EQ(RunAsNobody([&] { return Outcome(target, "short"); }), "ok");
+    EXPECT_EQ(Contents(target), "short");
+}
+
+TEST(Files, AFullDiskKeepsThePreviousFileWhole) {
+    SmallDisk disk(64 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    std::string big(200 * 1024, 'n');
+    struct Case {
+        const char* what;
+        mode_t folderMode;  // 0755: nobody may not make a temporary file, so the file is written in place
+    } cases[] = {
+        {"through a temporary file", 0777},
+        {"in place", 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(disk.path().c_str(), c.folderMode);
+        std::string target = disk.file("world.cfg");
+        std::ofstream(target) << "old contents";
+        chown(target.c_str(), kNobodyId, kNobodyId);
+        EXPECT_EQ(RunAsNobody([&] { return Outcome(target, big); }), FailedAt(kFileWrite, ENOSPC));
+        EXPECT_EQ(Contents(target), "old contents");
+        EXPECT_EQ(Entries(disk.path()), 1) << "a temporary file was left behind";
+        std::filesystem::remove(target);
+    }
+}
+
+TEST(Files, NoNameAndFoldersAreRefused) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("taken"));
+    EXPECT_EQ(Outcome("", "x"), FailedAt(kFileCreate, ENOENT));
+    EXPECT_EQ(Outcome(dir.file("taken"), "x"), FailedAt(kFileProtected, EISDIR));
+    EXPECT_EQ(Outcome(dir.file("no/such/folder"), "x"), FailedAt(kFileCreate, ENOENT));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
+}
