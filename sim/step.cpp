@@ -336,27 +336,30 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
+    // Falling into an empty cell, following a stream (spray) and sinking
+    // are one decision, made without a branch on what lies below: which of
+    // them applies is as hard to guess as its outcome.
+    //
+    //   below  | spray follow                 | else, draw (seed * 7) and move if
+    //   -------+------------------------------+------------------------------------
+    //   empty  | seed % sprayDivisor != 0 and | seed < moveChance
+    //          | the cell beyond holds e      |
+    //   n      | never                        | seed < displaceChance[e][n]; no
+    //          |                              | draw where that chance is 0
+    //
+    // The cell beyond q is at most one row past the frame, inside the
+    // screen surface, so it is read whatever q holds.
     uint8_t* q = p + r.down;
     const int n = *q;
-    if (n == 0) {
-        // Spray: a particle follows one of its own kind that has just fallen
-        // away beneath it, whatever its weight, so streams stay together.
-        if (!r.spray.divides(row.seed) && q[r.down] == e) {
-            SwapCells(s, p, q, e);
-            return kWroteCell;
-        }
-        row.seed = (row.seed * 7u) & 32767u;
-        if (static_cast<int>(row.seed) < r.moveChance) {
-            SwapCells(s, p, q, e);
-            return kWroteCell;
-        }
-        return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
-    }
-
-    const int chance = r.displace[n];
-    if (chance == 0) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
-    row.seed = (row.seed * 7u) & 32767u;
-    if (static_cast<int>(row.seed) >= chance) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
+    const bool empty = n == 0;
+    const int displace = r.displace[n];
+    const int chance = empty ? r.moveChance : displace;
+    const unsigned follow = empty & !r.spray.divides(row.seed) & (q[r.down] == e);
+    const unsigned draw = (follow ^ 1u) & (empty | (displace != 0));
+    const uint32_t drawn = (row.seed * 7u) & 32767u;
+    row.seed = draw ? drawn : row.seed;
+    const bool moves = follow | (draw & (static_cast<int>(drawn) < chance));
+    if (!moves) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
     // Sinking into a Wall or Void cell (the frame, or one inside the field)
     // takes the particle out of the world; the cell keeps its value.
     if (n >= kWall) {
@@ -600,9 +603,9 @@ struct WideCells {
     // The interactions of e at p, as TryInteractions tries them, with the
     // draws for the first two entries worth trying taken side by side: up
     // to eight values of the generator at once, compared with their
-    // entries' rates in one go. Most tries draw for one or two entries and
-    // fire none, and then the visit goes on without a single branch on what
-    // the neighbours hold or what was drawn.
+    // entries' rates in one go. Most tries that draw at all draw for one or
+    // two entries and fire none; they take no branch on which neighbours
+    // take part or on what was drawn.
     //
     // Lane 4 a + i stands for entry a (0: the first, 1: the second) and the
     // i-th neighbour in that entry's order; the lanes that take part draw
