@@ -307,6 +307,17 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     return true;
 }
 
+// `chosen` ? a : b, as a conditional move: compilers turn a plain select
+// that a branch follows on the same condition back into a branch.
+SIM_INLINE uint32_t Select(unsigned chosen, uint32_t a, uint32_t b) {
+#if SIM_X86
+    asm("test %[chosen], %[chosen]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [chosen] "r"(chosen), [a] "r"(a) : "cc");
+    return b;
+#else
+    return chosen ? a : b;
+#endif
+}
+
 // What a visit wrote, as far as the cells after it in the scan care.
 enum Wrote {
     kWroteNothing,
@@ -324,15 +335,15 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     // less than guessing which element the cell holds.
     if (Cells64::Interact(s, row, p, e)) return kWroteRow;
 
-    // A branch, though in a random mix of dying and lasting elements it is
-    // often guessed wrong: taking the draw without one would put it on the
-    // seed's path through every visit of the row.
-    if (r.deathChance != 0) {
-        row.seed = (row.seed * 3723u + 6u) & 32767u;
-        if (static_cast<int>(row.seed) <= r.deathChance) {
-            *p = r.dieTo;  // not marked present: presence is only conservative
-            return kWroteCell;
-        }
+    // Whether the element draws for death at all is as hard to guess as
+    // the element, in a mix of dying and lasting ones: the draw is taken
+    // without a branch, and only a death, which is rare, is one.
+    const unsigned mortal = r.deathChance != 0;
+    const uint32_t deathDrawn = (row.seed * 3723u + 6u) & 32767u;
+    row.seed = Select(mortal, deathDrawn, row.seed);
+    if (mortal & (static_cast<int>(deathDrawn) <= r.deathChance)) {
+        *p = r.dieTo;  // not marked present: presence is only conservative
+        return kWroteCell;
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
