@@ -811,10 +811,11 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
                 settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
             } else if (wrote == kWroteRow) {
                 settled &= ~NextCells<Dir>(k, 3);
-                // The two cells ahead, as they are now.
-                uint64_t ahead = 0;
-                if (k + 1 < 64 && c[Dir] != 0) ahead |= ScanBit<Dir>(k + 1);
-                if (k + 2 < 64 && c[2 * Dir] != 0) ahead |= ScanBit<Dir>(k + 2);
+                // The two cells ahead, as they are now, without a branch on
+                // what they hold (both lie inside the row or its frame).
+                const uint64_t next = NextCells<Dir>(k, 1), afterNext = NextCells<Dir>(k, 2) ^ next;
+                const uint64_t ahead = (next & (0 - static_cast<uint64_t>(c[Dir] != 0))) |
+                                       (afterNext & (0 - static_cast<uint64_t>(c[2 * Dir] != 0)));
                 pending |= ahead & inRow;
             }
         }
