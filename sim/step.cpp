@@ -223,6 +223,47 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
     s.g.elementPresent[e] = 1;
 }
 
+// One distance k of the flow search below: the flags after it, from the
+// flags before it, the parity bit and which of P+k, Q+k, Q-k, P-k are
+// lighter. Index: bits 0..1 the flags, bit 2 par, bits 3..6 lighter P+k,
+// Q+k, Q-k, P-k. The search goes on to k + 1 exactly when both flags are
+// still open afterwards (every case that ends it closes one).
+struct FlowSteps {
+    uint8_t open[128];
+    constexpr FlowSteps() : open{} {
+        for (unsigned index = 0; index < 128; ++index) {
+            unsigned flags = index & 3;
+            const bool par = index >> 2 & 1;
+            const bool pRight = index >> 3 & 1, qRight = index >> 4 & 1, qLeft = index >> 5 & 1,
+                       pLeft = index >> 6 & 1;
+            bool ended = false;
+            if (!pRight) {
+                flags &= ~kRightOpen;
+            } else if (!qRight) {
+            } else if (!qLeft || !par) {
+                flags &= ~kLeftOpen;
+                ended = true;
+            } else {
+                flags &= ~kRightOpen;
+            }
+            if (!ended) {
+                if (!pLeft) {
+                    flags &= ~kLeftOpen;
+                } else if (!qLeft) {
+                } else if (!qRight) {
+                    flags &= ~kRightOpen;
+                } else if (!par) {
+                    flags &= ~kLeftOpen;
+                } else {
+                    flags &= ~kRightOpen;
+                }
+            }
+            open[index] = static_cast<uint8_t>(flags);
+        }
+    }
+};
+constexpr FlowSteps kFlowSteps;
+
 // Sideways flow of element e at p, whose down cell is q. Returns whether
 // the particle moved.
 //
@@ -263,37 +304,14 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     const int* heaviness = gTables.heaviness;
     auto lighter = [&](const uint8_t* cell) { return heaviness[*cell] < heavy; };
 
+    // One table look-up per distance, from what the four cells there are
+    // (see FlowSteps), instead of a branch on each.
     unsigned open = row.open;
     int k = 1;
     for (;; ++k) {
-        // Right side at distance k.
-        if (!lighter(p + k)) {
-            open &= ~kRightOpen;
-        } else if (!lighter(q + k)) {
-            // no hole to the right yet
-        } else if (!lighter(q - k)) {
-            open &= ~kLeftOpen;
-            break;
-        } else if (!par) {
-            open &= ~kLeftOpen;
-            break;
-        } else {
-            open &= ~kRightOpen;
-        }
-        // Left side at distance k.
-        if (!lighter(p - k)) {
-            open &= ~kLeftOpen;
-        } else if (!lighter(q - k)) {
-            // no hole to the left yet
-        } else if (!lighter(q + k)) {
-            open &= ~kRightOpen;
-            break;
-        } else if (!par) {
-            open &= ~kLeftOpen;
-            break;
-        } else {
-            open &= ~kRightOpen;
-        }
+        const unsigned cells = static_cast<unsigned>(lighter(p + k)) | static_cast<unsigned>(lighter(q + k)) << 1 |
+                               static_cast<unsigned>(lighter(q - k)) << 2 | static_cast<unsigned>(lighter(p - k)) << 3;
+        open = kFlowSteps.open[open | par << 2 | cells << 3];
         if (open != kBothOpen) break;
     }
 
