@@ -60,9 +60,11 @@ void ShowMessage(const char* text) { gPlatform.showMessage(text ? text : ""); }
 
 int NextRandom() {
     if (gRandomSource) return gRandomSource();
-    gRandomState = gRandomState * 1103515245u + 12345u;
+    gRandomState = gRandomState * kRandomMultiplier + kRandomIncrement;
     return static_cast<int>((gRandomState / 65536u) % 32768u);
 }
+
+uint32_t* PlainRandomState() { return gRandomSource ? nullptr : &gRandomState; }
 
 void ResetRandom() { gRandomState = 1; }
 

@@ -7,6 +7,7 @@
 // (app/toolkit.cpp); tests install recording or scripted ones.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct GameState;
@@ -64,6 +65,15 @@ void ShowMessage(const char* text);
 // sequence (the C standard's portable rand() example, state starting at 1,
 // never reseeded), so every run on every platform draws the same sequence.
 int NextRandom();
+// The generator behind NextRandom: state = state * kRandomMultiplier +
+// kRandomIncrement (modulo 2^32), and the value drawn is bits 16..30 of the
+// new state.
+constexpr uint32_t kRandomMultiplier = 1103515245u;
+constexpr uint32_t kRandomIncrement = 12345u;
+// PlainRandomState: the generator's state, for a caller that steps the same
+// sequence itself, several values at a time (the simulation step); null
+// while a scripted source stands in for the generator.
+uint32_t* PlainRandomState();
 // Tests: restart the sequence from its first value.
 void ResetRandom();
 // Tests: draw from a scripted source instead (null restores the generator).

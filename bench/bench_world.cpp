@@ -133,6 +133,53 @@ bool PaintReactions(GameState& g, std::string* reason) {
     return true;
 }
 
+// The busy scene: the largest field half full, every cell drawn at random
+// on its own, as a player who pours a bit of everything over it leaves it.
+// Nearly every particle is in motion: grains and drops falling through the
+// air and through one another, gases rising and dying away, and pairs that
+// react where they meet (lava and water, salt and water, acid eating the
+// powders, fire catching oil and gas). Elements are named, never numbered,
+// so the recipe holds when the world's colours and rules change.
+bool PaintBusy(GameState& g, std::string* reason) {
+    Palette id{g, {}};
+    struct Share {
+        const char* name;
+        int weight;  // of 100
+    };
+    const Share shares[] = {
+        // Powders
+        {"Sand", 12}, {"Soil", 6}, {"Gravel", 6}, {"Coal", 4}, {"Snow", 3},
+        // Liquids
+        {"Water", 16}, {"Oil", 8}, {"Brine", 5}, {"Honey", 3}, {"Mercury", 2},
+        // Gases: one that turns to water, one that dies away, one that burns
+        {"Steam", 6}, {"Smoke", 4}, {"Gas", 5},
+        // Partners of the pairs above: lava and salt meet water, acid eats
+        // the powders, fire the oil and the gas
+        {"Lava", 6}, {"Salt", 6}, {"Acid", 4}, {"Fire", 4},
+    };
+    int ids[sizeof shares / sizeof shares[0]];
+    int total = 0;
+    for (size_t i = 0; i < sizeof shares / sizeof shares[0]; ++i) {
+        ids[i] = id(shares[i].name);
+        total += shares[i].weight;
+    }
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(19201905);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            if (pick() % 2 != 0) continue;
+            int r = static_cast<int>(pick() % static_cast<unsigned>(total));
+            size_t i = 0;
+            while (r >= shares[i].weight) r -= shares[i++].weight;
+            c.at(x, y) = static_cast<uint8_t>(ids[i]);
+        }
+    return true;
+}
+
 // Steps a freshly painted scene runs before it is saved: the falling mix
 // has spread and the fire has caught, but nothing has settled yet.
 const int kWarmUpSteps = 40;
@@ -141,7 +188,7 @@ const int kWarmUpSteps = 40;
 
 const std::vector<BenchScene>& BenchScenes() {
     static const std::vector<BenchScene> scenes = {
-        {"empty", 1920, 1905}, {"dense", 1920, 1905}, {"reactions", 420, 420}};
+        {"empty", 1920, 1905}, {"dense", 1920, 1905}, {"reactions", 420, 420}, {"busy", 1920, 1905}};
     return scenes;
 }
 
@@ -191,6 +238,7 @@ bool MakeScene(GameState& g, const std::string& name, std::string* reason) {
     bool painted = true;
     if (name == "dense") painted = PaintDense(g, reason);
     if (name == "reactions") painted = PaintReactions(g, reason);
+    if (name == "busy") painted = PaintBusy(g, reason);
     if (!painted) return false;
     UpdatePresence(g);
     for (int i = 0; i < kWarmUpSteps && name != "empty"; ++i) {
@@ -217,9 +265,12 @@ bool LoadScene(GameState& g, const std::string& path, std::string* reason) {
     return true;
 }
 
-bool WriteScenes(const std::string& worldDir, const std::string& dir) {
+bool WriteScenes(const std::string& worldDir, const std::string& dir, const std::string& only) {
     std::string reason;
+    bool found = false;
     for (const BenchScene& scene : BenchScenes()) {
+        if (!only.empty() && only != scene.name) continue;
+        found = true;
         ResetRandom();
         GameState* g = OpenBenchWorld(worldDir, &reason);
         if (!g || !MakeScene(*g, scene.name, &reason)) {
@@ -233,7 +284,8 @@ bool WriteScenes(const std::string& worldDir, const std::string& dir) {
         if (!saved) return false;
         std::printf("wrote %s (%d x %d)\n", path.c_str(), scene.width, scene.height);
     }
-    return true;
+    if (!found) std::fprintf(stderr, "moraplex_bench: no scene %s\n", only.c_str());
+    return found;
 }
 
 long CountVisits(const GameState& g) {

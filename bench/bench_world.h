@@ -9,6 +9,9 @@
 //               |             | liquids, a falling mix above them, fire
 //               |             | burning through a wooden block held by a torch
 //   reactions   | 420 x 420   | every cell an element that reacts with others
+//   busy        | 1920 x 1905 | half the cells full, each drawn at random
+//               |             | from powders, liquids, gases and elements
+//               |             | that react with them: nearly all in motion
 //
 // Saved games hold element ids, so a scene belongs to the world it was made
 // with: after the shipped world's element list changes, remake the scenes
@@ -44,9 +47,10 @@ bool MakeScene(GameState& g, const std::string& name, std::string* reason);
 // world (its colours do not match the elements its ids name).
 bool LoadScene(GameState& g, const std::string& path, std::string* reason);
 
-// WriteScenes: makes every reference scene and saves it in `dir` as
-// NAME.png. Prints what it wrote; false after a failure.
-bool WriteScenes(const std::string& worldDir, const std::string& dir);
+// WriteScenes: makes every reference scene, or only the one named `only`
+// when it is not empty, and saves it in `dir` as NAME.png. Prints what it
+// wrote; false after a failure or when no scene has that name.
+bool WriteScenes(const std::string& worldDir, const std::string& dir, const std::string& only = "");
 
 // Particles: the cells a step visits, i.e. those that are neither empty nor
 // inert (inert: never moves, never dies, no interaction in the current

@@ -6,6 +6,8 @@
 //                       playfield's bytes, timed alternately in the same run
 //   BM_Scene/dense      the shipped world's dense scene (bench/scenes)
 //   BM_Scene/reactions  the shipped world's 420 x 420 reaction scene
+//   BM_Scene/busy       the shipped world's busy mix on 1920 x 1905: half
+//                       the cells full, nearly every particle moving
 //   BM_StepHalfFull     a few made-up elements, the lower half full: cells
 //                       drawn at random (mixed:1) or in bands (mixed:0)
 //   BM_MemcpyPlayfield  the yardstick on its own
@@ -25,6 +27,7 @@
 //   --world=DIR          the world folder (default: the source tree's world/)
 //   --scenes=DIR         where the scenes are (default: bench/scenes/)
 //   --write-scenes       make the scenes anew in the scenes folder and exit
+//   --write-scenes=NAME  make only scene NAME anew and exit
 //   --read-fps=FILE.bmp  print the FPS figure of a picture of the game
 //                        window's status line (see status_reader.h) and exit
 #include <benchmark/benchmark.h>
@@ -135,6 +138,7 @@ void BM_Scene(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_Scene, empty, "empty")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, dense, "dense")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, reactions, "reactions")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, busy, "busy")->Unit(benchmark::kMicrosecond);
 
 // --- Made-up elements ------------------------------------------------------------
 
@@ -254,19 +258,20 @@ bool TakeFlag(const char* arg, const char* flag, std::string* value) {
 
 int main(int argc, char** argv) {
     bool writeScenes = false;
+    std::string onlyScene;
     std::string fpsPicture;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (TakeFlag(argv[i], "--world", &gWorldDir) || TakeFlag(argv[i], "--scenes", &gScenesDir)) continue;
         if (TakeFlag(argv[i], "--read-fps", &fpsPicture)) continue;
-        if (TakeFlag(argv[i], "--write-scenes", nullptr)) {
+        if (TakeFlag(argv[i], "--write-scenes", nullptr) || TakeFlag(argv[i], "--write-scenes", &onlyScene)) {
             writeScenes = true;
             continue;
         }
         argv[kept++] = argv[i];
     }
     argc = kept;
-    if (writeScenes) return WriteScenes(gWorldDir, gScenesDir) ? 0 : 1;
+    if (writeScenes) return WriteScenes(gWorldDir, gScenesDir, onlyScene) ? 0 : 1;
     if (!fpsPicture.empty()) {
         std::string reason;
         long fps = ReadStatusFps(gWorldDir + "/font.ttf", fpsPicture, &reason);

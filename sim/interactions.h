@@ -51,30 +51,15 @@ void FireInteraction(GameState& g, const ActiveInteraction& a, uint8_t* p, ptrdi
 // fire: the whole list, entry by entry, without the masks.
 bool TryLongList(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t vertOffset);
 
-// TryInteractions: the interactions of element e at cell p, in list order;
-// `side` (+1/-1) is the row's orientation and rows are `pitch` apart (the
-// row's vertical orientation is side * pitch). Fires the first one whose
-// random draw succeeds: writes p and one neighbour, marks what it wrote in
-// elementPresent and returns true. Draws NextRandom only for neighbours
-// that can be partners, and none at all where no neighbour can be one (most
-// cells). Never writes a frame cell: partners are never 254 or 255.
-//
-// Inlined into the step's visit. The four neighbours' partner masks, or-ed,
-// pick the entries worth trying; bit j of each neighbour's own mask says
-// whether it takes part in entry j:
-//
-//   entries of Acid:  0 Stone  1 Brick  2 Metal ... 23 Water
-//   neighbours:       left Water, right Stone, below Stone, above Empty
-//   or-ed masks:      bits 0 (Stone) and 23 (Water): entry 0 draws for right
-//                     and below (in the row's order), then entry 23 for left
-inline bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t pitch) {
+// TryEntries: the tries of TryInteractions for the entries in `candidates`
+// alone (a non-zero mask below bit 63, of entries that some neighbour can
+// be a partner of), in list order.
+inline bool TryEntries(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t pitch,
+                       uint64_t candidates) {
     const uint64_t* partners = lists.partnerEntries[e];
     const uint64_t left = partners[p[-1]], right = partners[p[1]];
     const uint64_t up = partners[p[-pitch]], down = partners[p[pitch]];
-    uint64_t candidates = left | right | up | down;
-    if (candidates == 0) return false;
     const ptrdiff_t vert = side * pitch;
-    if (candidates >> kMaskedEntries) return TryLongList(g, lists, p, e, side, vert);
     // The neighbours in the order named partners try them: p - side,
     // p + side, p + vert, p - vert. All tries the first two the other way.
     const bool even = side < 0;
@@ -103,4 +88,28 @@ inline bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t
         } while (takesPart != 0);
     } while (candidates != 0);
     return false;
+}
+
+// TryInteractions: the interactions of element e at cell p, in list order;
+// `side` (+1/-1) is the row's orientation and rows are `pitch` apart (the
+// row's vertical orientation is side * pitch). Fires the first one whose
+// random draw succeeds: writes p and one neighbour, marks what it wrote in
+// elementPresent and returns true. Draws NextRandom only for neighbours
+// that can be partners, and none at all where no neighbour can be one (most
+// cells). Never writes a frame cell: partners are never 254 or 255.
+//
+// Inlined into the step's visit. The four neighbours' partner masks, or-ed,
+// pick the entries worth trying; bit j of each neighbour's own mask says
+// whether it takes part in entry j:
+//
+//   entries of Acid:  0 Stone  1 Brick  2 Metal ... 23 Water
+//   neighbours:       left Water, right Stone, below Stone, above Empty
+//   or-ed masks:      bits 0 (Stone) and 23 (Water): entry 0 draws for right
+//                     and below (in the row's order), then entry 23 for left
+inline bool TryInteractions(GameState& g, const InteractionLists& lists, uint8_t* p, int e, int side, ptrdiff_t pitch) {
+    const uint64_t* partners = lists.partnerEntries[e];
+    const uint64_t candidates = partners[p[-1]] | partners[p[1]] | partners[p[-pitch]] | partners[p[pitch]];
+    if (candidates == 0) return false;
+    if (candidates >> kMaskedEntries) return TryLongList(g, lists, p, e, side, side * pitch);
+    return TryEntries(g, lists, p, e, side, pitch, candidates);
 }

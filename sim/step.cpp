@@ -108,6 +108,9 @@ struct StepTables {
     // heaviest value of all, so the flow search stops at the Wall columns
     // whatever the other tables hold.
     int heaviness[kElementCount];
+    // allEntries[e]: bit j for each active entry j of e whose partner is
+    // All, which tries the two side neighbours the other way round.
+    uint64_t allEntries[kElementCount];
 };
 
 // This step's tables, and the interaction lists and partner masks (a
@@ -163,6 +166,12 @@ void PrepareStep(GameState& g, ptrdiff_t pitch) {
         if (t.rule[e].surrounded == kVisit) MarkElement(t.wholeVisitBits, e);
     }
     t.heaviness[kWall] = 0x7fffffff;
+    for (int e = 0; e < kElementCount; ++e) {
+        uint64_t all = 0;
+        for (int j = 0; j < gInteractions.activeCount[e] && j < kMaskedEntries; ++j)
+            if (gInteractions.active[e][j].with < 0) all |= uint64_t{1} << j;
+        t.allEntries[e] = all;
+    }
 }
 
 // The frame columns end every flow search, and the frame rows hold only
@@ -203,6 +212,7 @@ enum : unsigned { kRightOpen = 1, kLeftOpen = 2, kBothOpen = 3 };
 struct Step {
     GameState& g;
     ptrdiff_t pitch;
+    uint32_t* random;  // NextRandom's state, or null while a scripted source draws
 };
 
 SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
@@ -212,6 +222,47 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
     s.g.elementPresent[n] = 1;
     s.g.elementPresent[e] = 1;
 }
+
+// One distance k of the flow search below: the flags after it, from the
+// flags before it, the parity bit and which of P+k, Q+k, Q-k, P-k are
+// lighter. Index: bits 0..1 the flags, bit 2 par, bits 3..6 lighter P+k,
+// Q+k, Q-k, P-k. The search goes on to k + 1 exactly when both flags are
+// still open afterwards (every case that ends it closes one).
+struct FlowSteps {
+    uint8_t open[128];
+    constexpr FlowSteps() : open{} {
+        for (unsigned index = 0; index < 128; ++index) {
+            unsigned flags = index & 3;
+            const bool par = index >> 2 & 1;
+            const bool pRight = index >> 3 & 1, qRight = index >> 4 & 1, qLeft = index >> 5 & 1,
+                       pLeft = index >> 6 & 1;
+            bool ended = false;
+            if (!pRight) {
+                flags &= ~kRightOpen;
+            } else if (!qRight) {
+            } else if (!qLeft || !par) {
+                flags &= ~kLeftOpen;
+                ended = true;
+            } else {
+                flags &= ~kRightOpen;
+            }
+            if (!ended) {
+                if (!pLeft) {
+                    flags &= ~kLeftOpen;
+                } else if (!qLeft) {
+                } else if (!qRight) {
+                    flags &= ~kRightOpen;
+                } else if (!par) {
+                    flags &= ~kLeftOpen;
+                } else {
+                    flags &= ~kRightOpen;
+                }
+            }
+            open[index] = static_cast<uint8_t>(flags);
+        }
+    }
+};
+constexpr FlowSteps kFlowSteps;
 
 // Sideways flow of element e at p, whose down cell is q. Returns whether
 // the particle moved.
@@ -253,37 +304,14 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     const int* heaviness = gTables.heaviness;
     auto lighter = [&](const uint8_t* cell) { return heaviness[*cell] < heavy; };
 
+    // One table look-up per distance, from what the four cells there are
+    // (see FlowSteps), instead of a branch on each.
     unsigned open = row.open;
     int k = 1;
     for (;; ++k) {
-        // Right side at distance k.
-        if (!lighter(p + k)) {
-            open &= ~kRightOpen;
-        } else if (!lighter(q + k)) {
-            // no hole to the right yet
-        } else if (!lighter(q - k)) {
-            open &= ~kLeftOpen;
-            break;
-        } else if (!par) {
-            open &= ~kLeftOpen;
-            break;
-        } else {
-            open &= ~kRightOpen;
-        }
-        // Left side at distance k.
-        if (!lighter(p - k)) {
-            open &= ~kLeftOpen;
-        } else if (!lighter(q - k)) {
-            // no hole to the left yet
-        } else if (!lighter(q + k)) {
-            open &= ~kRightOpen;
-            break;
-        } else if (!par) {
-            open &= ~kLeftOpen;
-            break;
-        } else {
-            open &= ~kRightOpen;
-        }
+        const unsigned cells = static_cast<unsigned>(lighter(p + k)) | static_cast<unsigned>(lighter(q + k)) << 1 |
+                               static_cast<unsigned>(lighter(q - k)) << 2 | static_cast<unsigned>(lighter(p - k)) << 3;
+        open = kFlowSteps.open[open | par << 2 | cells << 3];
         if (open != kBothOpen) break;
     }
 
@@ -297,6 +325,17 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     return true;
 }
 
+// `chosen` ? a : b, as a conditional move: compilers turn a plain select
+// that a branch follows on the same condition back into a branch.
+SIM_INLINE uint32_t Select(unsigned chosen, uint32_t a, uint32_t b) {
+#if SIM_X86
+    asm("test %[chosen], %[chosen]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [chosen] "r"(chosen), [a] "r"(a) : "cc");
+    return b;
+#else
+    return chosen ? a : b;
+#endif
+}
+
 // What a visit wrote, as far as the cells after it in the scan care.
 enum Wrote {
     kWroteNothing,
@@ -305,47 +344,51 @@ enum Wrote {
 };
 
 // The visit of cell p, holding a particle that is neither empty nor inert.
+template <class Cells64>
 SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     const int e = *p;
 
     // A reaction, once fired, is the whole visit.
     // Elements without interactions have all-zero masks: asking them costs
     // less than guessing which element the cell holds.
-    if (TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch)) return kWroteRow;
+    if (Cells64::Interact(s, row, p, e)) return kWroteRow;
 
-    // A branch, though in a random mix of dying and lasting elements it is
-    // often guessed wrong: taking the draw without one would put it on the
-    // seed's path through every visit of the row.
-    if (r.deathChance != 0) {
-        row.seed = (row.seed * 3723u + 6u) & 32767u;
-        if (static_cast<int>(row.seed) <= r.deathChance) {
-            *p = r.dieTo;  // not marked present: presence is only conservative
-            return kWroteCell;
-        }
+    // Whether the element draws for death at all is as hard to guess as
+    // the element, in a mix of dying and lasting ones: the draw is taken
+    // without a branch, and only a death, which is rare, is one.
+    const unsigned mortal = r.deathChance != 0;
+    const uint32_t deathDrawn = (row.seed * 3723u + 6u) & 32767u;
+    row.seed = Select(mortal, deathDrawn, row.seed);
+    if (mortal & (static_cast<int>(deathDrawn) <= r.deathChance)) {
+        *p = r.dieTo;  // not marked present: presence is only conservative
+        return kWroteCell;
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
+    // Falling into an empty cell, following a stream (spray) and sinking
+    // are one decision, made without a branch on what lies below: which of
+    // them applies is as hard to guess as its outcome.
+    //
+    //   below  | spray follow                 | else, draw (seed * 7) and move if
+    //   -------+------------------------------+------------------------------------
+    //   empty  | seed % sprayDivisor != 0 and | seed < moveChance
+    //          | the cell beyond holds e      |
+    //   n      | never                        | seed < displaceChance[e][n]; no
+    //          |                              | draw where that chance is 0
+    //
+    // The cell beyond q is at most one row past the frame, inside the
+    // screen surface, so it is read whatever q holds.
     uint8_t* q = p + r.down;
     const int n = *q;
-    if (n == 0) {
-        // Spray: a particle follows one of its own kind that has just fallen
-        // away beneath it, whatever its weight, so streams stay together.
-        if (!r.spray.divides(row.seed) && q[r.down] == e) {
-            SwapCells(s, p, q, e);
-            return kWroteCell;
-        }
-        row.seed = (row.seed * 7u) & 32767u;
-        if (static_cast<int>(row.seed) < r.moveChance) {
-            SwapCells(s, p, q, e);
-            return kWroteCell;
-        }
-        return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
-    }
-
-    const int chance = r.displace[n];
-    if (chance == 0) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
-    row.seed = (row.seed * 7u) & 32767u;
-    if (static_cast<int>(row.seed) >= chance) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
+    const bool empty = n == 0;
+    const int displace = r.displace[n];
+    const int chance = empty ? r.moveChance : displace;
+    const unsigned follow = empty & !r.spray.divides(row.seed) & (q[r.down] == e);
+    const unsigned draw = (follow ^ 1u) & (empty | (displace != 0));
+    const uint32_t drawn = (row.seed * 7u) & 32767u;
+    row.seed = draw ? drawn : row.seed;
+    const bool moves = follow | (draw & (static_cast<int>(drawn) < chance));
+    if (!moves) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
     // Sinking into a Wall or Void cell (the frame, or one inside the field)
     // takes the particle out of the world; the cell keeps its value.
     if (n >= kWall) {
@@ -429,6 +472,62 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 //                         cells of the other elements whose neighbours but
 //                         one, above or below, hold what they hold (see
 //                         CalmDespite); elsewhere none
+// k steps of NextRandom's generator at once: the state after k draws is
+// mul[k] * state + add[k] (modulo 2^32), for k = 0..8.
+struct RandomJumps {
+    uint32_t mul[9];
+    uint32_t add[9];
+    constexpr RandomJumps() : mul{1}, add{0} {
+        for (int k = 1; k < 9; ++k) {
+            mul[k] = mul[k - 1] * kRandomMultiplier;
+            add[k] = add[k - 1] * kRandomMultiplier + kRandomIncrement;
+        }
+    }
+};
+constexpr RandomJumps kJumps;
+
+// For each set of lanes (bit l: lane l takes part), byte l of lane[set] is
+// the number of taking lanes below l: which of the values drawn lane l gets.
+struct DrawOfLane {
+    uint8_t lane[256][8];
+    constexpr DrawOfLane() : lane{} {
+        for (int set = 0; set < 256; ++set)
+            for (int l = 0, below = 0; l < 8; ++l) {
+                lane[set][l] = static_cast<uint8_t>(below);
+                below += set >> l & 1;
+            }
+    }
+};
+constexpr DrawOfLane kDrawOfLane;
+
+// The lanes of two entries in the order they try their neighbours, from
+// the neighbours that take part in them. Index: bit 0 the first entry's
+// partner is All, bit 1 the second's, bit 2 the row's side is -1; then
+// bits 0..3 the first entry's neighbours left, right, up, down, bits 4..7
+// the second's. Lane 4 a + i is entry a's i-th neighbour in its order:
+//
+//   side | named partner             | All
+//   -----+---------------------------+--------------------------
+//   +1   | left, right, down, up     | right, left, down, up
+//   -1   | right, left, up, down     | left, right, up, down
+struct TryLanes {
+    uint8_t lanes[8][256];
+    constexpr TryLanes() : lanes{} {
+        // order[named 0 / All 1][side +1: 0, -1: 1][i]: the neighbour
+        // (0 left, 1 right, 2 up, 3 down) tried i-th.
+        constexpr int order[2][2][4] = {{{0, 1, 3, 2}, {1, 0, 2, 3}}, {{1, 0, 3, 2}, {0, 1, 2, 3}}};
+        for (int o = 0; o < 8; ++o)
+            for (int in = 0; in < 256; ++in) {
+                int set = 0;
+                for (int a = 0; a < 2; ++a)
+                    for (int i = 0; i < 4; ++i)
+                        if (in >> (4 * a + order[o >> a & 1][o >> 2][i]) & 1) set |= 1 << (4 * a + i);
+                lanes[o][in] = static_cast<uint8_t>(set);
+            }
+    }
+};
+constexpr TryLanes kTryLanes;
+
 #if SIM_X86
 // 16 cells per compare: SSE2 is part of every x86-64 processor.
 struct NarrowCells {
@@ -450,6 +549,9 @@ struct NarrowCells {
     static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
         oneOff = 0;
         return Surrounded(at, pitch);
+    }
+    static SIM_INLINE bool Interact(const Step& s, const Row& row, uint8_t* p, int e) {
+        return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
     }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t same = 0;
@@ -522,6 +624,85 @@ struct WideCells {
         oneOff = off & plain;
         return same & plain;
     }
+    static inline SIM_WIDE bool Interact(const Step& s, const Row& row, uint8_t* p, int e) {
+        if (!s.random) return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
+        return TryTwoEntries(s, row, p, e);
+    }
+
+    // The interactions of e at p, as TryInteractions tries them, with the
+    // draws for the first two entries worth trying taken side by side: up
+    // to eight values of the generator at once, compared with their
+    // entries' rates in one go. Most tries that draw at all draw for one or
+    // two entries and fire none; they take no branch on which neighbours
+    // take part or on what was drawn.
+    //
+    // Lane 4 a + i stands for entry a (0: the first, 1: the second) and the
+    // i-th neighbour in that entry's order; the lanes that take part draw
+    // in lane order, so lane l takes the value whose number is the count of
+    // taking lanes below l (kDrawOfLane), and the first lane whose value is
+    // below its rate fires.
+    static inline SIM_WIDE bool TryTwoEntries(const Step& s, const Row& row, uint8_t* p, int e) {
+        const InteractionLists& lists = gInteractions;
+        const uint64_t* partners = lists.partnerEntries[e];
+        const ptrdiff_t pitch = s.pitch;
+        const uint64_t left = partners[p[-1]], right = partners[p[1]];
+        const uint64_t up = partners[p[-pitch]], down = partners[p[pitch]];
+        const uint64_t candidates = left | right | up | down;
+        const int side = row.side;
+        if (candidates == 0) return false;
+        if (candidates >> kMaskedEntries) return TryLongList(s.g, lists, p, e, side, side * pitch);
+        // Without a second (or any) entry, bit 63, which no neighbour has,
+        // stands in: its lanes take no part.
+        const uint64_t later = candidates & (candidates - 1);
+        const int j0 = __builtin_ctzll(candidates | uint64_t{1} << 63);
+        const int j1 = __builtin_ctzll(later | uint64_t{1} << 63);
+        const ActiveInteraction& a0 = lists.active[e][j0];
+        const ActiveInteraction& a1 = lists.active[e][j1];
+        // Which neighbours (left, right, up, down) take part in each entry:
+        // its bit moved to the top of each mask, four signs read at once.
+        const __m256i masks = _mm256_set_epi64x(static_cast<long long>(down), static_cast<long long>(up),
+                                                static_cast<long long>(right), static_cast<long long>(left));
+        const unsigned in0 = static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_sllv_epi64(masks, _mm256_set1_epi64x(63 - j0)))));
+        const unsigned in1 = static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_sllv_epi64(masks, _mm256_set1_epi64x(63 - j1)))));
+        const uint64_t all = gTables.allEntries[e];
+        const unsigned orders = static_cast<unsigned>((all >> j0 & 1) | (all >> j1 & 1) << 1) |
+                                static_cast<unsigned>(side < 0) << 2;
+        const unsigned lanes = kTryLanes.lanes[orders][in0 | in1 << 4];
+
+        const uint32_t state = *s.random;
+        const __m256i states = _mm256_add_epi32(
+            _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)),
+                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kJumps.mul + 1))),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kJumps.add + 1)));
+        const __m256i values = _mm256_and_si256(_mm256_srli_epi32(states, 16), _mm256_set1_epi32(32767));
+        const __m256i order =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kDrawOfLane.lane[lanes])));
+        const __m256i drawn = _mm256_permutevar8x32_epi32(values, order);
+        const __m256i rates = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(a0.rate)),
+                                                      _mm_set1_epi32(a1.rate), 1);
+        const unsigned fired =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(rates, drawn)))) &
+            lanes;
+        if (fired == 0) {
+            const int draws = __builtin_popcount(lanes);
+            *s.random = kJumps.mul[draws] * state + kJumps.add[draws];
+            const uint64_t rest = later & (later - 1);
+            if (rest == 0) return false;
+            return TryEntries(s.g, lists, p, e, side, pitch, rest);
+        }
+        const int lane = __builtin_ctz(fired);
+        const int draws = __builtin_popcount(lanes & ((1u << lane) - 1)) + 1;
+        *s.random = kJumps.mul[draws] * state + kJumps.add[draws];
+        const ActiveInteraction& a = lane < 4 ? a0 : a1;
+        const int i = lane & 3;
+        const ptrdiff_t vert = side * pitch;
+        ptrdiff_t offset = i == 0 ? -side : i == 1 ? side : i == 2 ? vert : -vert;
+        if (a.with < 0 && i < 2) offset = -offset;
+        FireInteraction(s.g, a, p, offset);
+        return true;
+    }
 };
 #else
 // One cell per test, on processors whose vector units the step does not know.
@@ -537,6 +718,9 @@ struct NarrowCells {
     static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
         oneOff = 0;
         return Surrounded(at, pitch);
+    }
+    static SIM_INLINE bool Interact(const Step& s, const Row& row, uint8_t* p, int e) {
+        return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
     }
     static SIM_INLINE uint64_t Surrounded(const uint8_t* at, ptrdiff_t pitch) {
         uint64_t mask = 0;
@@ -640,15 +824,16 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
             }
             pending &= ~bit;
             if (r.inert) continue;
-            const Wrote wrote = Visit(s, row, c, r);
+            const Wrote wrote = Visit<Cells64>(s, row, c, r);
             if (wrote == kWroteCell) {
                 settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
             } else if (wrote == kWroteRow) {
                 settled &= ~NextCells<Dir>(k, 3);
-                // The two cells ahead, as they are now.
-                uint64_t ahead = 0;
-                if (k + 1 < 64 && c[Dir] != 0) ahead |= ScanBit<Dir>(k + 1);
-                if (k + 2 < 64 && c[2 * Dir] != 0) ahead |= ScanBit<Dir>(k + 2);
+                // The two cells ahead, as they are now, without a branch on
+                // what they hold (both lie inside the row or its frame).
+                const uint64_t next = NextCells<Dir>(k, 1), afterNext = NextCells<Dir>(k, 2) ^ next;
+                const uint64_t ahead = (next & (0 - static_cast<uint64_t>(c[Dir] != 0))) |
+                                       (afterNext & (0 - static_cast<uint64_t>(c[2 * Dir] != 0)));
                 pending |= ahead & inRow;
             }
         }
@@ -661,7 +846,7 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
 template <class Cells64>
 SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
     const bool bottomFirst = g.gravityDirection > 0;
-    const Step s{g, c.pitch};
+    const Step s{g, c.pitch, PlainRandomState()};
     for (int i = 0; i < c.height; ++i) {
         const int y = bottomFirst ? c.height - 1 - i : i;
         uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;

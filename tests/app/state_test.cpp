@@ -150,3 +150,24 @@ TEST(Random, FollowsThePortableRandSequence) {
     ResetRandom();
     EXPECT_EQ(NextRandom(), 16838);
 }
+
+// The step draws several values at once by stepping the generator's state
+// itself: the state it is given must be NextRandom's own, stepped by the
+// published constants, and there must be none while a script draws.
+TEST(Random, PlainStateIsTheGeneratorsOwn) {
+    ScriptRandom({});
+    for (int i = 0; i < 5; ++i) NextRandom();
+    uint32_t* state = PlainRandomState();
+    ASSERT_NE(state, nullptr);
+    uint32_t ahead = *state;
+    for (int i = 0; i < 3; ++i) {
+        ahead = ahead * kRandomMultiplier + kRandomIncrement;
+        EXPECT_EQ(NextRandom(), static_cast<int>(ahead >> 16 & 32767)) << i;
+    }
+    *state = ahead * kRandomMultiplier + kRandomIncrement;  // one value skipped by hand
+    ahead = *state * kRandomMultiplier + kRandomIncrement;
+    EXPECT_EQ(NextRandom(), static_cast<int>(ahead >> 16 & 32767));
+    ScriptRandom({7});
+    EXPECT_EQ(PlainRandomState(), nullptr);
+    ScriptRandom({});
+}
