@@ -68,6 +68,18 @@ enum ButtonKind : int {
     kButtonCommand = 5,
 };
 
+// The drawing tools (`drawbrush`); tool t's button has ButtonId
+// kToolBase + t. Any other drawbrush value paints nothing.
+enum Tool : int {
+    kToolCircle = 0,      // "circle": a filled disc
+    kToolRing = 1,        // "circle2": a one-pixel ring
+    kToolHorizontal = 2,  // "horizontal": a line along the row above the point
+    kToolVertical = 3,    // "vertical": a line down the point's column
+    kToolRandom = 4,      // "random": scattered cells in a square
+    kToolText = 5,        // "text": places the text cursor, paints nothing
+    kToolCount = 6,
+};
+
 enum TriggerAction : int { kActionTimer = 0, kActionDrawLine = 1, kActionMove = 10 };
 
 // ---------------------------------------------------------------------------
@@ -167,7 +179,7 @@ struct GameState {
     int drawtype2;                        // element painted with the middle button
     int drawtype3;                        // element painted with the right button
     int drawgroup;                        // group whose elements the element column shows
-    int drawbrush;                        // tool 0..5: circle, ring, horizontal, vertical, random, text
+    int drawbrush;                        // Tool 0..5 (kToolCircle .. kToolText); others paint nothing
     int drawsize;                         // brush size in pixels; point size of textFont
     int speed;                            // simulation steps per second; 0 = paused
     char elementName[kElementCount][kNameSize];  // element names, one word each

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     g.speed = SomeInt(in, 0, 200);
     g.drawsize = SomeInt(in, 0, 100);
-    g.drawbrush = SomeInt(in, 0, 5);
+    g.drawbrush = SomeInt(in, 0, kToolCount - 1);
     for (int& size : g.brushSize) size = SomeInt(in, 0, 100);
     g.randomBrush = SomeInt(in, 0, 181);
     g.drawtype1 = in.ConsumeIntegralInRange<int>(0, 255);

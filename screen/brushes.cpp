@@ -215,7 +215,7 @@ void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     // pointer can reach them; beyond the window only cells could matter.
     Bounds b = CellBounds(g);
     int64_t x0 = b.x0 - 3, x1 = b.x1 + 3, y0 = b.y0 - 3, y1 = b.y1 + 3;
-    if (g.drawbrush == 4 && g.screen) {
+    if (g.drawbrush == kToolRandom && g.screen) {
         x0 = -3;
         y0 = -3;
         x1 = static_cast<int64_t>(g.screen->w) + 2;
@@ -246,17 +246,17 @@ void PaintBrush(GameState& g, int x, int y, int element) {
         Bounds b = CellBounds(g);
         int64_t r = g.drawsize;
         switch (g.drawbrush) {
-        case 0: PaintDisc(c, b, x, y, r, v); break;
-        case 1: PaintRing(c, b, x, y, r, v); break;
-        case 2: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
-        case 3: {
+        case kToolCircle: PaintDisc(c, b, x, y, r, v); break;
+        case kToolRing: PaintRing(c, b, x, y, r, v); break;
+        case kToolHorizontal: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
+        case kToolVertical: {
             if (x < b.x0 || x > b.x1) break;
             int64_t from = std::max(static_cast<int64_t>(y) - r - 1, b.y0);
             int64_t to = std::min(static_cast<int64_t>(y) + r + 1, b.y1);
             for (int64_t j = from; j <= to; ++j) SetCellAt(c, x, j, v);
             break;
         }
-        case 4: PaintRandom(g, c, b, x, y, r, v); break;
+        case kToolRandom: PaintRandom(g, c, b, x, y, r, v); break;
         default: break;  // the text tool and unknown tools paint nothing
         }
     }
@@ -281,7 +281,7 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
         // drag with Shift (or a lock key) joins on to the previous sample.
-        if (pressed || g.drawbrush == 4 || mods == 0) SetStrokeAnchor(x, y);
+        if (pressed || g.drawbrush == kToolRandom || mods == 0) SetStrokeAnchor(x, y);
         int ax = gStroke.anchorX, ay = gStroke.anchorY;
         DabLine(g, x, y, ax, ay, Distance(ax, ay, x, y) + 1, element);
     }

@@ -76,13 +76,13 @@ TEST_F(PointerTest, SharedEdgeOfTwoToolsSelectsTheRightHandOne) {
         {44, 0}, {63, 0}, {64, 1}, {84, 2}, {163, 5}, {164, 5} /* one beyond the last */};
     for (auto c : cases) {
         SCOPED_TRACE(c.x);
-        g.drawbrush = 3;
+        g.drawbrush = kToolVertical;
         Click(c.x, 250, 1);
         EXPECT_EQ(g.drawbrush, c.tool);
     }
-    g.drawbrush = 3;
+    g.drawbrush = kToolVertical;
     Click(165, 250, 1);
-    EXPECT_EQ(g.drawbrush, 3);
+    EXPECT_EQ(g.drawbrush, kToolVertical);
 }
 
 TEST_F(PointerTest, GroupButtonsSelectTheGroupAndItsFirstElement) {
@@ -119,6 +119,33 @@ TEST_F(PointerTest, CommandsByMouseButton) {
         ClickButton(kButtonCommand, c.command, c.mask);
         EXPECT_EQ(g.speed, c.speed);
         EXPECT_EQ(gSpeedHookCalls, 1);  // once per click, not again while held
+    }
+}
+
+namespace {
+std::vector<std::string> gChosenTitles;
+bool RecordChooser(const char* title, const char*, int, std::string*) {
+    gChosenTitles.push_back(title);
+    return false;
+}
+}  // namespace
+
+TEST_F(PointerTest, LoadAsksForAFileOnlyForOneButtonAlone) {
+    // Left loads, right loads with mapped colours; the middle button and
+    // chords do nothing, while "save" takes any click.
+    struct Case { int command, mask; const char* dialog; } cases[] = {
+        {2, 1, "Load Game"}, {2, 4, "Load Game"}, {2, 2, nullptr}, {2, 3, nullptr}, {2, 5, nullptr},
+        {1, 2, "Save Game"}, {1, 5, "Save Game"},
+    };
+    gPlatform.chooseFile = RecordChooser;
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " mask " << c.mask);
+        Menu();
+        gChosenTitles.clear();
+        ClickButton(kButtonCommand, c.command, c.mask);
+        std::vector<std::string> expected;
+        if (c.dialog) expected.push_back(c.dialog);
+        EXPECT_EQ(gChosenTitles, expected);
     }
 }
 
@@ -226,7 +253,7 @@ TEST_F(PointerTest, PlayfieldTestCountsTheBottomFrameRowNotTheTopRow) {
 TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
     GameState& g = Menu();
     g.drawtype1 = 2;
-    g.drawbrush = 5;
+    g.drawbrush = kToolText;
     Click(100, 200, 1);
     EXPECT_TRUE(CellsWith(g, 2).empty());  // a click only places the cursor
     EXPECT_EQ(g.textElement, 2);
@@ -251,7 +278,7 @@ TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
     EXPECT_TRUE(CellsWith(g, 3).empty());
 
     // Any pointer action in the playfield with another tool ends the text.
-    g.drawbrush = 0;
+    g.drawbrush = kToolCircle;
     Click(150, 150, 1);
     EXPECT_EQ(g.textElement, -1);
     auto before = CellsWith(g, 2);
@@ -262,7 +289,7 @@ TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
 TEST_F(PointerTest, UntypableKeyCodesNeverReachTheTextTool) {
     GameState& g = Menu();
     g.drawtype1 = 2;
-    g.drawbrush = 5;
+    g.drawbrush = kToolText;
     Click(100, 200, 1);
     LoopState loop{};
     struct Case { int code; bool stamps; } cases[] = {
