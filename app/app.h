@@ -54,6 +54,8 @@ struct LoopState {
     int stepsPerSecond;       // steps in the last whole second ("FPS")
     long lastSecond;          // wall-clock second of the last count
     int pointerX, pointerY;   // pointer in window coordinates, read every pass
+    unsigned presentTick;     // tick at which the last presentation after a step began
+    unsigned presentCost;     // ms that presentation took
     bool quit;                // set by the window's close request
 };
 

@@ -3,7 +3,8 @@
 //
 // Sections:
 //   1. Ids and constants
-//   2. Small records (colour, picture source, button rectangle, trigger, timer)
+//   2. Small records (colour, picture source, button rectangle, trigger, timer,
+//      input state)
 //   3. GameState
 //   4. Accessors for the two counters kept inside buttonPicture
 //
@@ -53,6 +54,7 @@ enum : int {
     kEventNameSize = 256,
     kIncludeNameSize = 256,
     kPictureSourceSize = 260,
+    kFontPathSize = 4096,     // InputState::textFontPath, with its terminating 0
     kFrameOffset = 40,        // cell (x, y) is screen pixel (x + 40, y + 40)
     kWindowExtraWidth = 79,   // window width = playfield width + 79
     kWindowExtraHeight = 94,  // window height = playfield height + 94
@@ -113,6 +115,17 @@ struct Trigger {
 struct Timer {
     int timerCount;  // steps left; 0 = free slot
     int timerEvent;  // event fired when the count reaches 0
+};
+
+// What the pointer and the keyboard carry from one call to the next for the
+// whole run. All zero at the start, like the rest of the record.
+struct InputState {
+    int releasedMask;   // buttons (1 left, 2 middle, 4 right) released by ReleaseMouseButtons, not pressed since
+    int pressingMask;   // buttons whose press event is being handled; the next MouseButtons consumes them
+    bool strokeStarted;                // set by the first point HandlePointer receives
+    int strokeLastX, strokeLastY;      // last point painted in the playfield, window coordinates
+    int strokeAnchorX, strokeAnchorY;  // last point handled anywhere, window coordinates
+    char textFontPath[kFontPathSize];  // font file of the text tool; empty = "font.ttf"
 };
 
 // ---------------------------------------------------------------------------
@@ -190,6 +203,7 @@ struct GameState {
     int textX;                            // screen x of the text tool's next character
     int textY;                            // screen y of the text tool's baseline
     int textElement;                      // element the text tool writes; -1 = no text cursor
+    InputState input;                     // mouse masks, stroke points, text font path
 };
 
 // ---------------------------------------------------------------------------

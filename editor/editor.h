@@ -62,12 +62,12 @@ wxString EditorText(const char* bytes);
 // wxTheClipboard.
 struct EditorDialogs {
     // Text prompt with OK and Cancel; true with the entered text on OK.
-    bool (*askText)(wxWindow* parent, const wxString& prompt, wxString* answer);
+    bool (*askText)(ConfigEditor* parent, const wxString& prompt, wxString* answer);
     // Error box titled "Error" with an OK button.
-    void (*showError)(wxWindow* parent, const wxString& message);
+    void (*showError)(ConfigEditor* parent, const wxString& message);
     // File dialog for configuration files; `save` picks the save style,
     // otherwise open with must-exist. True with the full path on OK.
-    bool (*chooseFile)(wxWindow* parent, const wxString& title, bool save, std::string* path);
+    bool (*chooseFile)(ConfigEditor* parent, const wxString& title, bool save, std::string* path);
     // The clipboard's text (empty when it holds none); false when the
     // clipboard cannot be opened.
     bool (*readClipboard)(std::string* text);

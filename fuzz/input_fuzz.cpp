@@ -97,17 +97,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gPlatform.mouseState = ScriptedMouse;
     gPlatform.modState = ScriptedModifiers;
     gPlatform.chooseFile = ScriptedChooser;
-    SetTextFontPath(MORAPLEX_SOURCE_DIR "/world/font.ttf");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     gScripted = Scripted{0, 0, 0, 0, ""};
-    ResetStrokeState();
-    for (int button = 1; button <= 3; ++button) NoteButtonPressed(button);  // forget earlier releases
     EnterScratch();
-    GameState& g = FreshGame();
+    GameState& g = FreshGame();  // fresh stroke points and mouse masks too
+    SetTextFontPath(g, MORAPLEX_SOURCE_DIR "/world/font.ttf");
     if (!ReadConfig(g, "world.cfg", kWorld)) std::abort();
 
     g.speed = SomeInt(in, 0, 200);
@@ -165,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 gScripted.mask = in.ConsumeIntegralInRange<int>(0, 7);
                 gScripted.x = in.ConsumeBool() ? in.ConsumeIntegral<int>() : in.ConsumeIntegralInRange<int>(-50, g.screen->w + 50);
                 gScripted.y = in.ConsumeBool() ? in.ConsumeIntegral<int>() : in.ConsumeIntegralInRange<int>(-50, g.screen->h + 50);
-                if (MouseButtons(&loop.pointerX, &loop.pointerY) != 0) HandlePointer(g, loop.pointerX, loop.pointerY, false);
+                if (MouseButtons(g, &loop.pointerX, &loop.pointerY) != 0) HandlePointer(g, loop.pointerX, loop.pointerY, false);
                 what = "a drag";
                 break;
             }

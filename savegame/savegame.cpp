@@ -174,7 +174,7 @@ LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours) {
 void SaveGame(GameState& g, const char* path) {
     std::string chosen;
     if (!path) {
-        ReleaseMouseButtons(true);
+        ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Save Game", kWildcard, kFileSave | kFileChangeDir, &chosen)) return;
         path = chosen.c_str();
     }
@@ -184,7 +184,7 @@ void SaveGame(GameState& g, const char* path) {
 void LoadGame(GameState& g, const char* path, bool mapColours) {
     std::string chosen;
     if (!path) {
-        ReleaseMouseButtons(true);
+        ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return;
         path = chosen.c_str();
     }

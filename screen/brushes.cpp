@@ -28,14 +28,6 @@
 
 namespace {
 
-// The stroke state lives for the whole run, outside the GameState.
-struct StrokeState {
-    bool started;  // set by the first point HandlePointer ever receives
-    int lastX, lastY;      // last point handled inside the playfield
-    int anchorX, anchorY;  // last point handled anywhere
-};
-StrokeState gStroke = {false, 0, 0, 0, 0};
-
 // Up to this size (beyond every default size button) the random brush
 // draws a value for every position of its square, cell or not, so the
 // shared random sequence advances the same way wherever the dab lands.
@@ -186,7 +178,7 @@ void StepToward(int a, int b, F f) {
 // RectangleEdges: the brush along the four edges between the last point and
 // (x, y), without the far corners' closing dabs.
 void RectangleEdges(GameState& g, int x, int y, int element) {
-    int lx = gStroke.lastX, ly = gStroke.lastY;
+    int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     StepToward(lx, x, [&](int i) {
         PaintBrush(g, i, y, element);
         PaintBrush(g, i, ly, element);
@@ -270,7 +262,7 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     y = std::clamp(y, -32768, 32767);
     int mods = gPlatform.modState();
     bool ctrl = (mods & kModCtrl) != 0, alt = (mods & kModAlt) != 0;
-    int lx = gStroke.lastX, ly = gStroke.lastY;
+    int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     if (ctrl && alt) {
         RectangleEdges(g, x, y, element);
         FillRectangle(g, lx, ly, x, y, element);
@@ -281,37 +273,25 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
         // drag with Shift (or a lock key) joins on to the previous sample.
-        if (pressed || g.drawbrush == kToolRandom || mods == 0) SetStrokeAnchor(x, y);
-        int ax = gStroke.anchorX, ay = gStroke.anchorY;
+        if (pressed || g.drawbrush == kToolRandom || mods == 0) SetStrokeAnchor(g, x, y);
+        int ax = g.input.strokeAnchorX, ay = g.input.strokeAnchorY;
         DabLine(g, x, y, ax, ay, Distance(ax, ay, x, y) + 1, element);
     }
-    SetStrokePoints(x, y);
+    SetStrokePoints(g, x, y);
 }
 
-void ResetStrokeState() { gStroke = StrokeState{false, 0, 0, 0, 0}; }
-
-void StartStroke(int x, int y) {
-    if (gStroke.started) return;
-    gStroke.started = true;
-    SetStrokePoints(x, y);
+void StartStroke(GameState& g, int x, int y) {
+    if (g.input.strokeStarted) return;
+    g.input.strokeStarted = true;
+    SetStrokePoints(g, x, y);
 }
 
-void SetStrokeAnchor(int x, int y) {
-    gStroke.anchorX = x;
-    gStroke.anchorY = y;
+void SetStrokeAnchor(GameState& g, int x, int y) {
+    g.input.strokeAnchorX = x;
+    g.input.strokeAnchorY = y;
 }
 
-void SetStrokePoints(int x, int y) {
-    gStroke.lastX = gStroke.anchorX = x;
-    gStroke.lastY = gStroke.anchorY = y;
-}
-
-void StrokeLast(int* x, int* y) {
-    *x = gStroke.lastX;
-    *y = gStroke.lastY;
-}
-
-void StrokeAnchor(int* x, int* y) {
-    *x = gStroke.anchorX;
-    *y = gStroke.anchorY;
+void SetStrokePoints(GameState& g, int x, int y) {
+    g.input.strokeLastX = g.input.strokeAnchorX = x;
+    g.input.strokeLastY = g.input.strokeAnchorY = y;
 }

@@ -28,8 +28,6 @@ enum : int { kLeft = 1, kMiddle = 2, kRight = 4 };
 // and the font library would render huge bitmaps for nothing.
 const int kMaxTextFontSize = 2000;
 
-std::string gTextFontPath = "font.ttf";
-
 int ClampToInt16(int v) { return v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v); }
 
 bool HitsButton(const ButtonRect& r, int x, int y) {
@@ -98,9 +96,9 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
     // real pointer and would only make stroke lines needlessly long.
     x = ClampToInt16(x);
     y = ClampToInt16(y);
-    StartStroke(x, y);
+    StartStroke(g, x, y);
     int px, py;
-    int mask = MouseButtons(&px, &py);
+    int mask = MouseButtons(g, &px, &py);
     if (InsidePlayfield(g, x, y)) {
         int element = PaintElementForMask(g, mask);
         g.textElement = -1;
@@ -108,14 +106,14 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
             g.textX = x;
             g.textY = y;
             g.textElement = element;
-            SetStrokePoints(x, y);
+            SetStrokePoints(g, x, y);
             return;
         }
         PaintStroke(g, x, y, element, pressed);
         return;
     }
     if (!WalkButtons(g, x, y, mask, pressed)) return;
-    SetStrokeAnchor(x, y);
+    SetStrokeAnchor(g, x, y);
 }
 
 void HandleKey(GameState& g, int code) {
@@ -126,7 +124,12 @@ void HandleKey(GameState& g, int code) {
     if (g.textX <= INT16_MAX) g.textX += w;
 }
 
-void SetTextFontPath(const char* path) { gTextFontPath = path ? path : "font.ttf"; }
+bool SetTextFontPath(GameState& g, const char* path) {
+    if (!path) path = "";
+    if (std::strlen(path) >= sizeof g.input.textFontPath) return false;
+    std::strcpy(g.input.textFontPath, path);
+    return true;
+}
 
 void SetDrawSize(GameState& g, int size) {
     g.drawsize = size;
@@ -135,7 +138,8 @@ void SetDrawSize(GameState& g, int size) {
     g.textFont = nullptr;
     // The font library accepts sizes below 1 but renders nothing sensible
     // with them: the text tool simply has no font there.
-    if (size >= 1 && size <= kMaxTextFontSize) g.textFont = TTF_OpenFont(gTextFontPath.c_str(), size);
+    const char* path = g.input.textFontPath[0] ? g.input.textFontPath : "font.ttf";
+    if (size >= 1 && size <= kMaxTextFontSize) g.textFont = TTF_OpenFont(path, size);
 }
 
 int SliderSize(int d, int w) {

@@ -179,8 +179,8 @@ inline int TestMouseState(int* x, int* y) {
 }
 inline int TestMods() { return TestModState(); }
 
-// ScreenTest: a game with the test menu, a scripted mouse mask and modifier
-// state, and the text tool's font taken from the test font.
+// ScreenTest: a game with the test menu and a scripted mouse mask and
+// modifier state.
 class ScreenTest : public GameTest {
 protected:
     void SetUp() override {
@@ -189,11 +189,6 @@ protected:
         TestModState() = 0;
         gPlatform.mouseState = TestMouseState;
         gPlatform.modState = TestMods;
-        SetTextFontPath(TestFontPath().c_str());
-    }
-    void TearDown() override {
-        SetTextFontPath(nullptr);
-        GameTest::TearDown();
     }
     GameState& Menu(int width = 200, int height = 200) {
         GameState& g = Load(nullptr, width, height);

@@ -324,9 +324,12 @@ TEST_F(PointerTest, DrawSizeReopensTheTextFont) {
     EXPECT_EQ(g.textX, 100);  // no font: nothing stamped, the cursor stays
     EXPECT_TRUE(CellsWith(g, 2).empty());
     // A font file that is not there leaves the text tool without a font.
-    SetTextFontPath("/nonexistent/font.ttf");
+    SetTextFontPath(g, "/nonexistent/font.ttf");
     SetDrawSize(g, 20);
     EXPECT_EQ(g.textFont, nullptr);
+    // A path too long for the record is refused; the old one stays.
+    EXPECT_FALSE(SetTextFontPath(g, std::string(kFontPathSize, 'x').c_str()));
+    EXPECT_STREQ(g.input.textFontPath, "/nonexistent/font.ttf");
 }
 
 TEST_F(PointerTest, FourTurnsRestoreThePlayfield) {
@@ -449,6 +452,28 @@ TEST_F(PointerTest, QuickClickThroughTheEventCountsItsButton) {
         EXPECT_EQ(g.drawtype3, c.t3);
         // The press counts once: the next reading is the real state again.
         int x, y;
-        EXPECT_EQ(MouseButtons(&x, &y), 0);
+        EXPECT_EQ(MouseButtons(g, &x, &y), 0);
     }
+}
+
+TEST_F(PointerTest, ReleasedButtonsAndStrokePointsBelongToTheirGame) {
+    // A dialog in one game masks the buttons of that game only, and a new
+    // game starts its strokes afresh.
+    GameState& first = Menu();
+    HandlePointer(first, 120, 120, true);
+    ReleaseMouseButtons(first, true);
+    int x, y;
+    EXPECT_EQ(MouseButtons(first, &x, &y), 0);
+
+    GameState* second = MakeGame(nullptr, 200, 200);
+    ASSERT_NE(second, nullptr);
+    BuildTestMenu(*second);
+    EXPECT_EQ(MouseButtons(*second, &x, &y), 1);
+    EXPECT_FALSE(second->input.strokeStarted);
+    const ButtonRect* r = FindEntry(*second, kButtonElement, 3);
+    ASSERT_NE(r, nullptr);
+    HandlePointer(*second, r->x + 2, r->y + 2, true);
+    EXPECT_EQ(second->drawtype1, 3);
+    EXPECT_EQ(second->input.strokeAnchorX, r->x + 2);
+    FreeGame(second);
 }

@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
+#include "screen/screen.h"
 
 std::vector<std::string> gShownMessages;
 
@@ -89,6 +90,7 @@ GameState* MakeGame(const char* config, int width, int height) {
     g->smallFont = TTF_OpenFont(TestFontPath().c_str(), 12);
     SetStartupValues(*g);
     g->textFont = TTF_OpenFont(TestFontPath().c_str(), 18);
+    SetTextFontPath(*g, TestFontPath().c_str());  // the text tool's later sizes too
     ResetRules(*g);
     if (config && !ReadConfig(*g, "test.cfg", config)) {
         FreeGame(g);
@@ -123,7 +125,6 @@ void GameTest::SetUp() {
     gPlatform.showMessage = RecordMessage;
     gShownMessages.clear();
     ScriptRandom({});
-    ResetStrokeState();
 }
 
 void GameTest::TearDown() {
