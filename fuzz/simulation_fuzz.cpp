@@ -19,6 +19,7 @@
 #include "SDL.h"
 #include "app/app.h"
 #include "fuzz/fuzz_support.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {

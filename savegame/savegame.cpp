@@ -18,8 +18,9 @@
 #include <unistd.h>
 
 #include "SDL.h"
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {

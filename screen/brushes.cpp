@@ -22,8 +22,8 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
 #include "screen/screen.h"
 
 namespace {

@@ -14,6 +14,14 @@
 struct SDL_Surface;
 struct _TTF_Font;
 
+// --- The window (screen/window.cpp) ---------------------------------------------
+
+// SetPlayfieldSize: (re)opens the window for a width x height playfield,
+// keeping the top-left cells that fit; new cells are empty. Sets the palette
+// and redraws the menu. Returns false (after a message) when SDL gives no
+// video surface; the old size and cells are then kept where possible.
+bool SetPlayfieldSize(GameState& g, int width, int height);
+
 // --- Menu rendering (screen/menu.cpp) ----------------------------------------
 
 // RedrawMenu: blanks the four strips, draws the Wall/Void frame, every

@@ -39,8 +39,8 @@
 #define SIM_X86 0
 #endif
 
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
 #include "sim/interactions.h"
 #include "sim/sim.h"
 
