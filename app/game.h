@@ -50,6 +50,7 @@ enum : int {
     kTriggerSlots = 256,
     kTimerSlots = 256,
     kMaxButtons = 513,        // entries of the hit list
+    kMaxWordLength = 255,     // longest name, path or keyword a configuration word may be
     kNameSize = 257,          // element and group name fields
     kEventNameSize = 256,
     kIncludeNameSize = 256,

@@ -40,6 +40,10 @@ void OpenEditor(GameState& g);
 // editor's speed slider if the editor exists.
 void EditorSpeedChanged(GameState& g);
 
+// ElementCount: the elements defined, counted from id 0 up to the first
+// without a name (the editor's element lists show ids 0 .. count - 1).
+int ElementCount(const GameState& g);
+
 // DeleteGroup: removes group `group` (0..lastGroup; anything else does
 // nothing): its elements lose their group, every later group moves down one
 // index with its elements, lastGroup drops by one, the menu is redrawn.

@@ -488,3 +488,18 @@ TEST_F(Reader, ASecondReadOfTheSamePathBeforeAResetReadsNothing) {
     EXPECT_TRUE(gShownMessages.empty());
     EXPECT_EQ(g.includeCount, 1);
 }
+
+TEST(CopyNameTest, CutsToTheFieldAndZeroesItsRest) {
+    // A field reused for a shorter name must not keep the old name's tail.
+    struct Case { const char* name; const char bytes[5]; } cases[] = {
+        {"", {0, 0, 0, 0, 0}}, {"ab", {'a', 'b', 0, 0, 0}}, {"abcd", {'a', 'b', 'c', 'd', 0}},
+        {"abcdefgh", {'a', 'b', 'c', 'd', 0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char field[5];
+        std::memset(field, 'x', sizeof field);
+        CopyName(field, sizeof field, c.name);
+        EXPECT_EQ(std::memcmp(field, c.bytes, sizeof field), 0);
+    }
+}
