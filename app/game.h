@@ -187,8 +187,8 @@ struct GameState {
     int buttonIndex[kMaxButtons];         // index within its kind
     int buttonCount;                      // entries of the hit list in use
     int brushSize[7];                     // size each of the seven size buttons selects
-    int playfieldWidth;                   // cells, 420..1920 from resizes; any size from a PNG
-    int playfieldHeight;                  // cells
+    int playfieldWidth;                   // cells, 420..1920 from resizes; 1..1920 from a saved game
+    int playfieldHeight;                  // cells, 420..1905 from resizes; 1..1920 from a saved game
     int drawtype1;                        // element painted with the left button
     int drawtype2;                        // element painted with the middle button
     int drawtype3;                        // element painted with the right button
