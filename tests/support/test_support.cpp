@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include "screen/screen.h"
 
 std::vector<std::string> gShownMessages;
+
+const char* const kOneElementConfig = "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
 
 const char* const kExampleConfig =
     "// two groups, six elements\n"
@@ -106,6 +110,13 @@ void FreeGame(GameState* g) {
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
     std::free(g);
+}
+
+void ReadInChild(const std::string& config) {
+    alarm(10);
+    GameState* g = MakeGame(nullptr);
+    bool ok = ReadConfig(*g, "main.cfg", config.c_str());
+    std::_Exit(ok && g->speed == 7 ? 0 : 1);
 }
 
 int Cell(const GameState& g, int x, int y) { return PlayfieldCells(g).at(x, y); }
