@@ -15,7 +15,7 @@ namespace {
 // see its release; every dialog is preceded by a forced release.
 
 bool AskText(ConfigEditor* parent, const wxString& prompt, wxString* answer) {
-    ReleaseMouseButtons(parent->game, true);
+    if (parent) ReleaseMouseButtons(parent->game, true);
     wxTextEntryDialog dialog(parent, prompt, "", "", wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK) return false;
     *answer = dialog.GetValue();
@@ -23,13 +23,13 @@ bool AskText(ConfigEditor* parent, const wxString& prompt, wxString* answer) {
 }
 
 void ShowError(ConfigEditor* parent, const wxString& message) {
-    ReleaseMouseButtons(parent->game, true);
+    if (parent) ReleaseMouseButtons(parent->game, true);
     wxMessageDialog dialog(parent, message, "Error", wxOK | wxCENTRE);
     dialog.ShowModal();
 }
 
 bool ChooseConfigFile(ConfigEditor* parent, const wxString& title, bool save, std::string* path) {
-    ReleaseMouseButtons(parent->game, true);
+    if (parent) ReleaseMouseButtons(parent->game, true);
     long style = save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, title, "", "", "Config Files (*.cfg)|*.cfg", style);
     if (dialog.ShowModal() != wxID_OK) return false;

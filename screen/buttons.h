@@ -21,10 +21,9 @@
 // What a command does for one kind of click.
 typedef void (*CommandAction)(GameState& g);
 
-// When a command button is shown (flags, combined with |). Without a
-// picture a button has nothing to draw in any case.
+// When a command button is shown (flags, combined with |).
 enum CommandShown : int {
-    kShownAlways = 0,       // whenever it has a picture
+    kShownAlways = 0,       // whenever the menu can draw it
     kShownOnSquare = 1,     // only on a square playfield (the turns)
     kShownWithPicture = 2,  // only when a configuration gave it a picture
 };

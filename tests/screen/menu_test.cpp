@@ -132,7 +132,7 @@ TEST_F(MenuTest, OutlinesShowTheSelections) {
     }
     int white = SDL_MapRGB(g.screen->format, 255, 255, 255), black = 0;
     g.drawgroup = 1;
-    g.drawbrush = 3;
+    g.drawbrush = kToolVertical;
     g.drawsize = g.brushSize[2];
     RedrawMenu(g);
     EXPECT_EQ(ScreenPixel(g, 4, 62), white);   // group 1
