@@ -1,8 +1,11 @@
-// Game core: creating and resetting the game state, the window, and the
-// paced main loop.
+// Start-up and the main loop: creating and resetting the game state,
+// reading the first configuration, and the paced loop that runs the game.
+// This is the top of the core; the services every layer below may use
+// (the cells, the screen's lock and palette) are in app/services.h.
 #pragma once
 
 #include "app/game.h"
+#include "app/services.h"
 
 union SDL_Event;
 
@@ -25,24 +28,6 @@ void SetStartupValues(GameState& g);
 // it. Frees every picture surface. Leaves cells and drawing settings alone.
 void ResetRules(GameState& g);
 
-// SetPlayfieldSize: (re)opens the window for a width x height playfield,
-// keeping the top-left cells that fit; new cells are empty. Sets the palette
-// and redraws the menu. Returns false (after a message) when SDL gives no
-// video surface; the old size and cells are then kept where possible.
-bool SetPlayfieldSize(GameState& g, int width, int height);
-
-// PlayfieldCells: a view of the cells inside the screen surface.
-Cells PlayfieldCells(const GameState& g);
-
-// The screen stays locked for direct pixel access; these bracket every blit
-// and flip.
-void UnlockScreen(GameState& g);
-void LockScreen(GameState& g);
-// FlipScreen: unlock, flip, lock again.
-void FlipScreen(GameState& g);
-// SetScreenPalette: palette entries 0..255 from elementColour (if a screen exists).
-void SetScreenPalette(GameState& g);
-
 // The main loop's own state, next to the GameState; all 0 or false at first.
 struct LoopState {
     float stepAccumulator;    // simulation steps owed
@@ -54,6 +39,8 @@ struct LoopState {
     int stepsPerSecond;       // steps in the last whole second ("FPS")
     long lastSecond;          // wall-clock second of the last count
     int pointerX, pointerY;   // pointer in window coordinates, read every pass
+    unsigned presentTick;     // tick at which the last presentation after a step began
+    unsigned presentCost;     // ms that presentation took
     bool quit;                // set by the window's close request
 };
 

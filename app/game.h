@@ -3,7 +3,8 @@
 //
 // Sections:
 //   1. Ids and constants
-//   2. Small records (colour, picture source, button rectangle, trigger, timer)
+//   2. Small records (colour, picture source, button rectangle, trigger, timer,
+//      input state)
 //   3. GameState
 //   4. Accessors for the two counters kept inside buttonPicture
 //
@@ -49,11 +50,13 @@ enum : int {
     kTriggerSlots = 256,
     kTimerSlots = 256,
     kMaxButtons = 513,        // entries of the hit list
+    kMaxWordLength = 255,     // longest name, path or keyword a configuration word may be
     kNameSize = 257,          // element and group name fields
     kEventNameSize = 256,
     kIncludeNameSize = 256,
     kStartFolderSize = 4096,  // startFolder, a path of at most PATH_MAX - 1 bytes
     kPictureSourceSize = 260,
+    kFontPathSize = 4096,     // InputState::textFontPath, with its terminating 0
     kFrameOffset = 40,        // cell (x, y) is screen pixel (x + 40, y + 40)
     kWindowExtraWidth = 79,   // window width = playfield width + 79
     kWindowExtraHeight = 94,  // window height = playfield height + 94
@@ -67,6 +70,18 @@ enum ButtonKind : int {
     kButtonTool = 3,
     kButtonSize = 4,
     kButtonCommand = 5,
+};
+
+// The drawing tools (`drawbrush`); tool t's button has ButtonId
+// kToolBase + t. Any other drawbrush value paints nothing.
+enum Tool : int {
+    kToolCircle = 0,      // "circle": a filled disc
+    kToolRing = 1,        // "circle2": a one-pixel ring
+    kToolHorizontal = 2,  // "horizontal": a line along the row above the point
+    kToolVertical = 3,    // "vertical": a line down the point's column
+    kToolRandom = 4,      // "random": scattered cells in a square
+    kToolText = 5,        // "text": places the text cursor, paints nothing
+    kToolCount = 6,
 };
 
 enum TriggerAction : int { kActionTimer = 0, kActionDrawLine = 1, kActionMove = 10 };
@@ -102,6 +117,17 @@ struct Trigger {
 struct Timer {
     int timerCount;  // steps left; 0 = free slot
     int timerEvent;  // event fired when the count reaches 0
+};
+
+// What the pointer and the keyboard carry from one call to the next for the
+// whole run. All zero at the start, like the rest of the record.
+struct InputState {
+    int releasedMask;   // buttons (1 left, 2 middle, 4 right) released by ReleaseMouseButtons, not pressed since
+    int pressingMask;   // buttons whose press event is being handled; the next MouseButtons consumes them
+    bool strokeStarted;                // set by the first point HandlePointer receives
+    int strokeLastX, strokeLastY;      // last point painted in the playfield, window coordinates
+    int strokeAnchorX, strokeAnchorY;  // last point handled anywhere, window coordinates
+    char textFontPath[kFontPathSize];  // font file of the text tool; empty = "font.ttf"
 };
 
 // ---------------------------------------------------------------------------
@@ -164,13 +190,13 @@ struct GameState {
     int buttonIndex[kMaxButtons];         // index within its kind
     int buttonCount;                      // entries of the hit list in use
     int brushSize[7];                     // size each of the seven size buttons selects
-    int playfieldWidth;                   // cells, 420..1920 from resizes; any size from a PNG
-    int playfieldHeight;                  // cells
+    int playfieldWidth;                   // cells, 420..1920 from resizes; 1..1920 from a saved game
+    int playfieldHeight;                  // cells, 420..1905 from resizes; 1..1920 from a saved game
     int drawtype1;                        // element painted with the left button
     int drawtype2;                        // element painted with the middle button
     int drawtype3;                        // element painted with the right button
     int drawgroup;                        // group whose elements the element column shows
-    int drawbrush;                        // tool 0..5: circle, ring, horizontal, vertical, random, text
+    int drawbrush;                        // Tool 0..5 (kToolCircle .. kToolText); others paint nothing
     int drawsize;                         // brush size in pixels; point size of textFont
     int speed;                            // simulation steps per second; 0 = paused
     char elementName[kElementCount][kNameSize];  // element names, one word each
@@ -181,6 +207,7 @@ struct GameState {
     int textX;                            // screen x of the text tool's next character
     int textY;                            // screen y of the text tool's baseline
     int textElement;                      // element the text tool writes; -1 = no text cursor
+    InputState input;                     // mouse masks, stroke points, text font path
 };
 
 // ---------------------------------------------------------------------------

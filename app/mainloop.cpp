@@ -54,26 +54,17 @@ const unsigned kPresentShare = 8;
 // busy, the process stopped) must not hide the world for long.
 const unsigned kLongestWaitMs = 1000;
 
-// The last presentation after a step: when it began and what it cost, in
-// ms of the tick counter. Kept beside the loop's state, which it does not
-// change.
-struct Presentation {
-    unsigned tick;
-    unsigned cost;
-};
-Presentation gLastPresentation;
-
 // Presents the screen after a status-line redraw when that is due (see
 // Presenting above). The screen is unlocked.
-void PresentRedraw(GameState& g, unsigned tick) {
+void PresentRedraw(GameState& g, LoopState& loop, unsigned tick) {
     if (!g.screen) return;
-    Presentation& last = gLastPresentation;
-    const unsigned wait = last.cost >= kLongestWaitMs / kPresentShare ? kLongestWaitMs
-                                                                      : std::max(kRefreshMs, kPresentShare * last.cost);
-    if (tick - last.tick < wait) return;
+    const unsigned cost = loop.presentCost;
+    const unsigned wait = cost >= kLongestWaitMs / kPresentShare ? kLongestWaitMs
+                                                                 : std::max(kRefreshMs, kPresentShare * cost);
+    if (tick - loop.presentTick < wait) return;
     SDL_Flip(g.screen);
-    last.tick = tick;
-    last.cost = gPlatform.tick() - tick;
+    loop.presentTick = tick;
+    loop.presentCost = gPlatform.tick() - tick;
 }
 
 }  // namespace
@@ -102,7 +93,7 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
-        NoteButtonPressed(event.button.button);
+        NoteButtonPressed(g, event.button.button);
         if (event.button.button == SDL_BUTTON_WHEELDOWN) {
             SetDrawSize(g, WheelDownSize(g.drawsize));
             RedrawMenu(g);
@@ -158,7 +149,7 @@ void RunLoopPass(GameState& g, LoopState& loop) {
             loop.lastRedrawTick = tick;
             UnlockScreen(g);
             DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
-            PresentRedraw(g, tick);
+            PresentRedraw(g, loop, tick);
             LockScreen(g);
         }
     }
@@ -181,7 +172,7 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     // key, a loaded game's redrawn menu); paused, no step comes.
     if (dispatched && g.speed == 0) FlipScreen(g);
     gPlatform.pumpToolkit();
-    if (MouseButtons(&loop.pointerX, &loop.pointerY) != 0) {
+    if (MouseButtons(g, &loop.pointerX, &loop.pointerY) != 0) {
         HandlePointer(g, loop.pointerX, loop.pointerY, false);
         FlipScreen(g);
     }

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "SDL.h"
+#include "app/game.h"
 
 namespace {
 
@@ -37,23 +38,12 @@ const PlatformHooks kDefaults = {
 uint32_t gRandomState = 1;
 int (*gRandomSource)() = nullptr;
 
-// Buttons (mask bits) released by ReleaseMouseButtons and not pressed since.
-int gReleasedMask = 0;
-// Buttons whose press event is being handled. A click released before the
-// game looked at the mouse (a quick tap, a synthetic click) still counts as
-// held for its own press; the next reading of the mask consumes it.
-int gPressingMask = 0;
-
 }  // namespace
 
 PlatformHooks gPlatform = kDefaults;
 
 void RestorePlatformDefaults() {
     gPlatform = kDefaults;
-    // A forced release (before a dialog) would otherwise hide the next
-    // test's clicks until it reports the buttons up.
-    gReleasedMask = 0;
-    gPressingMask = 0;
 }
 
 void ShowMessage(const char* text) { gPlatform.showMessage(text ? text : ""); }
@@ -70,24 +60,26 @@ void ResetRandom() { gRandomState = 1; }
 
 void SetRandomSource(int (*source)()) { gRandomSource = source; }
 
-void ReleaseMouseButtons(bool force) {
+void ReleaseMouseButtons(GameState& g, bool force) {
     // The game window is SDL's: its button state is ours to mask. The
     // toolkit's windows are told through their own layer.
-    if (force) gReleasedMask = 1 | 2 | 4;
+    if (force) g.input.releasedMask = 1 | 2 | 4;
     gPlatform.releaseToolkitButtons(force);
 }
 
-int MouseButtons(int* x, int* y) {
+int MouseButtons(GameState& g, int* x, int* y) {
     int mask = gPlatform.mouseState(x, y);
     // A button that is really up no longer needs masking.
-    gReleasedMask &= mask;
-    mask |= gPressingMask;
-    gPressingMask = 0;
-    return mask & ~gReleasedMask;
+    g.input.releasedMask &= mask;
+    // A click released before the game looked at the mouse (a quick tap, a
+    // synthetic click) still counts as held for its own press.
+    mask |= g.input.pressingMask;
+    g.input.pressingMask = 0;
+    return mask & ~g.input.releasedMask;
 }
 
-void NoteButtonPressed(int sdlButton) {
+void NoteButtonPressed(GameState& g, int sdlButton) {
     int bit = sdlButton == 1 ? 1 : sdlButton == 2 ? 2 : sdlButton == 3 ? 4 : 0;
-    gReleasedMask &= ~bit;
-    gPressingMask |= bit;
+    g.input.releasedMask &= ~bit;
+    g.input.pressingMask |= bit;
 }

@@ -53,7 +53,7 @@ struct PlatformHooks {
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts
-// the headless defaults back and forgets released and pressed buttons.
+// the headless defaults back.
 extern PlatformHooks gPlatform;
 void RestorePlatformDefaults();
 
@@ -85,11 +85,11 @@ void SetRandomSource(int (*source)());
 // over the dialog, so the game window would never hear of it. Buttons
 // released this way stay released for MouseButtons until SDL reports a new
 // press of them.
-void ReleaseMouseButtons(bool force);
+void ReleaseMouseButtons(GameState& g, bool force);
 // MouseButtons: buttons held (1 left, 2 middle, 4 right), minus those
 // released by ReleaseMouseButtons and not pressed since, plus (for the first
 // reading after it) a button whose press was just noted, even if it is
 // already up again; stores the pointer.
-int MouseButtons(int* x, int* y);
+int MouseButtons(GameState& g, int* x, int* y);
 // Called by the event dispatch for every button press SDL reports.
-void NoteButtonPressed(int sdlButton);
+void NoteButtonPressed(GameState& g, int sdlButton);

@@ -1,5 +1,4 @@
-// Creating, initialising and resetting the game state, and the window that
-// holds the playfield.
+// Creating, initialising and resetting the game state.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,7 +83,7 @@ int InitGame(GameState& g, int width, int height, const char* configFile) {
         ShowMessage("Couldn't laod font.");
         return 1;
     }
-    SetTextFontPath(font.c_str());
+    SetTextFontPath(g, font.c_str());
     SetStartupValues(g);
     g.textFont = TTF_OpenFont(font.c_str(), 18);  // failure only disables the text tool
     g.editor = nullptr;
@@ -103,7 +102,7 @@ void SetStartupValues(GameState& g) {
     g.speed = 60;
     g.gravityDirection = 1;
     g.drawgroup = 1;
-    g.drawbrush = 0;
+    g.drawbrush = kToolCircle;
     g.drawsize = 18;
     g.drawtype1 = g.drawtype2 = g.drawtype3 = 0;
     g.sizeSlider = 0;
@@ -112,83 +111,3 @@ void SetStartupValues(GameState& g) {
     g.textElement = -1;
 }
 
-Cells PlayfieldCells(const GameState& g) {
-    Cells c{};
-    if (!g.screen) return c;
-    c.pitch = g.screen->pitch;
-    c.origin = static_cast<uint8_t*>(g.screen->pixels) + kFrameOffset * c.pitch + kFrameOffset;
-    c.width = g.playfieldWidth;
-    c.height = g.playfieldHeight;
-    return c;
-}
-
-void UnlockScreen(GameState& g) {
-    if (g.screen && SDL_MUSTLOCK(g.screen)) SDL_UnlockSurface(g.screen);
-}
-
-void LockScreen(GameState& g) {
-    if (g.screen && SDL_MUSTLOCK(g.screen)) SDL_LockSurface(g.screen);
-}
-
-void FlipScreen(GameState& g) {
-    if (!g.screen) return;
-    UnlockScreen(g);
-    SDL_Flip(g.screen);
-    LockScreen(g);
-}
-
-void SetScreenPalette(GameState& g) {
-    if (!g.screen) return;
-    SDL_SetColors(g.screen, reinterpret_cast<SDL_Color*>(g.elementColour), 0, 256);
-}
-
-bool SetPlayfieldSize(GameState& g, int width, int height) {
-    if (width < 1 || height < 1) return false;
-    SDL_Surface* old = nullptr;
-    int oldWidth = g.playfieldWidth, oldHeight = g.playfieldHeight;
-    if (g.screen) {
-        old = SDL_CreateRGBSurface(SDL_SWSURFACE, oldWidth, oldHeight, 8, 0, 0, 0, 0);
-        if (!old) {
-            ShowMessage("Not enough memory to resize the playfield.");
-            return false;
-        }
-        Cells from = PlayfieldCells(g);
-        for (int y = 0; y < oldHeight; ++y)
-            std::memcpy(static_cast<uint8_t*>(old->pixels) + y * old->pitch, &from.at(0, y), oldWidth);
-    }
-    UnlockScreen(g);
-    SDL_Surface* screen = SDL_SetVideoMode(width + kWindowExtraWidth, height + kWindowExtraHeight, 8,
-                                           SDL_DOUBLEBUF | SDL_RESIZABLE);
-    if (!screen && old) {
-        // Keep playing at the old size rather than with no screen at all.
-        screen = SDL_SetVideoMode(oldWidth + kWindowExtraWidth, oldHeight + kWindowExtraHeight, 8,
-                                  SDL_DOUBLEBUF | SDL_RESIZABLE);
-        width = oldWidth;
-        height = oldHeight;
-        ShowMessage("The window could not be resized.");
-    }
-    if (!screen) {
-        if (old) SDL_FreeSurface(old);
-        g.screen = nullptr;
-        ShowMessage("Couldn't set the video mode.");
-        return false;
-    }
-    g.screen = screen;
-    g.playfieldWidth = width;
-    g.playfieldHeight = height;
-    LockScreen(g);
-    std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * screen->h);
-    if (old) {
-        Cells to = PlayfieldCells(g);
-        int w = oldWidth < width ? oldWidth : width;
-        int h = oldHeight < height ? oldHeight : height;
-        for (int y = 0; y < h; ++y)
-            std::memcpy(&to.at(0, y), static_cast<uint8_t*>(old->pixels) + y * old->pitch, w);
-        SDL_FreeSurface(old);
-    }
-    UnlockScreen(g);
-    LockScreen(g);
-    SetScreenPalette(g);
-    RedrawMenu(g);
-    return true;
-}

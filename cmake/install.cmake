@@ -22,8 +22,6 @@ set(MORAPLEX_WORLD_DIR ${CMAKE_INSTALL_DATADIR}/moraplex/world)
 
 # The game finds its shipped world from its own folder, by a path fixed
 # here, so an installation moved as a whole (DESTDIR, another prefix) works.
-# (app/world_folder.cpp, which does it, takes CRC-32 from zlib, which comes
-# with libpng.)
 file(RELATIVE_PATH MORAPLEX_WORLD_FROM_BIN
   ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/moraplex/world)
 target_compile_definitions(moraplex PRIVATE

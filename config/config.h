@@ -29,6 +29,9 @@ int FindElement(const GameState& g, const char* name);
 int FindGroup(const GameState& g, const char* name);
 // FindEvent: index of the event with this name, -1 when there is none.
 int FindEvent(const GameState& g, const char* name);
+// CopyName: a name into a fixed text field of `capacity` bytes, cut to
+// fit; the rest of the field is zeroed. Used by the reader and the editor.
+void CopyName(char* field, size_t capacity, const std::string& name);
 
 // ReadPicture: makes one picture from its words (kind and source) and
 // returns its number, -1 when no image could be made, or 0 (after "Too

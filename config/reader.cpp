@@ -100,9 +100,10 @@ void ReaderMessage(const char* format, ...) {
 }
 
 void CopyName(char* field, size_t capacity, const std::string& name) {
+    if (capacity == 0) return;
     size_t length = name.size() < capacity - 1 ? name.size() : capacity - 1;
     std::memcpy(field, name.data(), length);
-    field[length] = '\0';
+    std::memset(field + length, 0, capacity - length);
 }
 
 bool ReadConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {

@@ -64,5 +64,3 @@ void ReaderMessage(const char* format, ...)
 #endif
     ;
 
-// CopyName: a name into a fixed text field, cut to fit and terminated.
-void CopyName(char* field, size_t capacity, const std::string& name);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "app/game.h"  // kMaxWordLength
+
 enum ScanStatus : int {
     kScanOk = 0,
     kScanEnd,         // the text ran out before an operand: the statement is cut off
@@ -19,7 +21,6 @@ enum ScanStatus : int {
 };
 
 enum : int {
-    kMaxWordLength = 255,           // names, paths and keywords
     kMaxRestOfLine = 9999,          // what a statement may leave on its line
     kMaxInteractionText = 999,      // the operand text of an Interaction
 };

@@ -11,25 +11,10 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "config/reader_internal.h"
+#include "screen/buttons.h"
 
 namespace {
 
-struct IconKeyword {
-    const char* word;
-    int button;
-};
-
-const IconKeyword kIconKeywords[] = {
-    {"circle", kToolBase + 0},     {"circle2", kToolBase + 1},   {"horizontal", kToolBase + 2},
-    {"vertical", kToolBase + 3},   {"random", kToolBase + 4},    {"text", kToolBase + 5},
-    {"size7", kSizeBase + 0},      {"size6", kSizeBase + 1},     {"size5", kSizeBase + 2},
-    {"size4", kSizeBase + 3},      {"size3", kSizeBase + 4},     {"size2", kSizeBase + 5},
-    {"size1", kSizeBase + 6},      {"size", kSliderButton},      {"new", kCommandBase + 0},
-    {"save", kCommandBase + 1},    {"load", kCommandBase + 2},   {"config", kCommandBase + 3},
-    {"pause", kCommandBase + 4},   {"slow", kCommandBase + 5},   {"play", kCommandBase + 6},
-    {"fast", kCommandBase + 7},    {"gravity", kCommandBase + 8}, {"border", kCommandBase + 9},
-    {"turnright", kCommandBase + 10}, {"turnleft", kCommandBase + 11},
-};
 
 int* IntegerSetting(GameState& g, const std::string& key) {
     if (key == "speed") return &g.speed;
@@ -139,12 +124,10 @@ StatementResult ReadInteraction(ReadState& st) {
 StatementResult ReadIcon(ReadState& st) {
     std::string keyword;
     if (!ScanName(st.scanner, &keyword)) return kStatementDone;
-    for (const IconKeyword& icon : kIconKeywords) {
-        if (keyword != icon.word) continue;
-        st.game->buttonPicture[icon.button] =
+    int button = IconButton(keyword.c_str());
+    if (button >= 0)
+        st.game->buttonPicture[button] =
             ReadPicture(*st.game, &st.scanner, nullptr, nullptr, st.folder.c_str());
-        break;
-    }
     return kStatementDone;  // an unknown keyword is ignored with the rest of its line
 }
 

@@ -29,6 +29,12 @@
 #include "screen/screen.h"
 #include "sim/sim.h"
 
+int ElementCount(const GameState& g) {
+    int n = 0;
+    while (n < kElementCount && g.elementName[n][0]) ++n;
+    return n;
+}
+
 namespace {
 
 // The width of a notebook tab: its text in the toolkit's own font (tabs
@@ -38,12 +44,6 @@ int TabWidth(wxWindow* notebook, const wxString& text) {
     int width = 0, height = 0;
     notebook->GetTextExtent(text, &width, &height, nullptr, nullptr, &tabFont);
     return width + 2 * 16;
-}
-
-int ElementCount(const GameState& g) {
-    int n = 0;
-    while (n < kElementCount && g.elementName[n][0]) ++n;
-    return n;
 }
 
 int GroupCount(const GameState& g) {

@@ -19,12 +19,6 @@
 
 namespace {
 
-// Longest name the editor accepts: what a configuration word can hold, so
-// that a saved name reads back whole.
-const size_t kLongestName = 255;
-// Longest icon text or file name: the same, for the same reason.
-const size_t kLongestSource = 255;
-
 bool IsNameCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -36,19 +30,9 @@ const char* NameProblem(const std::string& name) {
     for (char c : name) {
         if (!IsNameCharacter(c)) return "One Word only";
     }
-    if (name.size() > kLongestName) return "A name can have at most 255 characters.";
+    // A saved name must read back whole as one configuration word.
+    if (name.size() > static_cast<size_t>(kMaxWordLength)) return "A name can have at most 255 characters.";
     return nullptr;
-}
-
-void CopyName(char (&field)[kNameSize], const std::string& name) {
-    std::memset(field, 0, sizeof(field));
-    std::memcpy(field, name.data(), name.size() < kNameSize - 1 ? name.size() : kNameSize - 1);
-}
-
-int ElementCount(const GameState& g) {
-    int n = 0;
-    while (n < kElementCount && g.elementName[n][0]) ++n;
-    return n;
 }
 
 }  // namespace
@@ -96,7 +80,7 @@ void ConfigEditor::NewElement() {
         return;
     }
     int n = ++LastElement(game);
-    CopyName(game.elementName[n], name);
+    CopyName(game.elementName[n], kNameSize, name);
     game.buttonPicture[256 + n] = 0;
     game.elementDeathRate[n] = 0;
     game.elementColour[n] = Colour{255, 255, 255, game.elementColour[n].spare};
@@ -112,7 +96,7 @@ void ConfigEditor::RenameElement() {
     if (e < 0) return;
     std::string name;
     if (!AskName("Enter the new name for the Element (one word only)", false, "", &name, "All", false, e)) return;
-    CopyName(game.elementName[e], name);
+    CopyName(game.elementName[e], kNameSize, name);
     FillControls();
 }
 
@@ -127,14 +111,14 @@ void ConfigEditor::NewGroup() {
     wxString file;
     if (gEditorDialogs.askText(this, "Enter the filename for the Icon (must be in /img)", &file)) {
         std::string source(file.fn_str());
-        if (source.size() > kLongestSource) {
+        if (source.size() > static_cast<size_t>(kMaxWordLength)) {
             Refuse("A file name can have at most 255 characters.");
             return;
         }
         int p = ReadPicture(game, nullptr, "File", source.c_str());
         if (p != -1) {
             int g = ++LastGroup(game);
-            CopyName(game.groupName[g], name);
+            CopyName(game.groupName[g], kNameSize, name);
             game.buttonPicture[g] = p;
             // Behind every group that exists, this one's stale slot included.
             long long largest = LLONG_MIN;
@@ -161,7 +145,7 @@ void ConfigEditor::SetIconFile() {
 }
 
 bool ConfigEditor::SetIcon(int e, const char* kind, const std::string& source, const char* tooLong) {
-    if (source.size() > kLongestSource) {
+    if (source.size() > static_cast<size_t>(kMaxWordLength)) {
         Refuse(tooLong);
         return false;
     }

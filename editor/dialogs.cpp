@@ -14,22 +14,22 @@ namespace {
 // A button held in another window when a modal dialog opens would never
 // see its release; every dialog is preceded by a forced release.
 
-bool AskText(wxWindow* parent, const wxString& prompt, wxString* answer) {
-    ReleaseMouseButtons(true);
+bool AskText(ConfigEditor* parent, const wxString& prompt, wxString* answer) {
+    if (parent) ReleaseMouseButtons(parent->game, true);
     wxTextEntryDialog dialog(parent, prompt, "", "", wxOK | wxCANCEL | wxCENTRE);
     if (dialog.ShowModal() != wxID_OK) return false;
     *answer = dialog.GetValue();
     return true;
 }
 
-void ShowError(wxWindow* parent, const wxString& message) {
-    ReleaseMouseButtons(true);
+void ShowError(ConfigEditor* parent, const wxString& message) {
+    if (parent) ReleaseMouseButtons(parent->game, true);
     wxMessageDialog dialog(parent, message, "Error", wxOK | wxCENTRE);
     dialog.ShowModal();
 }
 
-bool ChooseConfigFile(wxWindow* parent, const wxString& title, bool save, std::string* path) {
-    ReleaseMouseButtons(true);
+bool ChooseConfigFile(ConfigEditor* parent, const wxString& title, bool save, std::string* path) {
+    if (parent) ReleaseMouseButtons(parent->game, true);
     long style = save ? wxFD_SAVE : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     wxFileDialog dialog(parent, title, "", "", "Config Files (*.cfg)|*.cfg", style);
     if (dialog.ShowModal() != wxID_OK) return false;

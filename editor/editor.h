@@ -40,6 +40,10 @@ void OpenEditor(GameState& g);
 // editor's speed slider if the editor exists.
 void EditorSpeedChanged(GameState& g);
 
+// ElementCount: the elements defined, counted from id 0 up to the first
+// without a name (the editor's element lists show ids 0 .. count - 1).
+int ElementCount(const GameState& g);
+
 // DeleteGroup: removes group `group` (0..lastGroup; anything else does
 // nothing): its elements lose their group, every later group moves down one
 // index with its elements, lastGroup drops by one, the menu is redrawn.
@@ -62,12 +66,12 @@ wxString EditorText(const char* bytes);
 // wxTheClipboard.
 struct EditorDialogs {
     // Text prompt with OK and Cancel; true with the entered text on OK.
-    bool (*askText)(wxWindow* parent, const wxString& prompt, wxString* answer);
+    bool (*askText)(ConfigEditor* parent, const wxString& prompt, wxString* answer);
     // Error box titled "Error" with an OK button.
-    void (*showError)(wxWindow* parent, const wxString& message);
+    void (*showError)(ConfigEditor* parent, const wxString& message);
     // File dialog for configuration files; `save` picks the save style,
     // otherwise open with must-exist. True with the full path on OK.
-    bool (*chooseFile)(wxWindow* parent, const wxString& title, bool save, std::string* path);
+    bool (*chooseFile)(ConfigEditor* parent, const wxString& title, bool save, std::string* path);
     // The clipboard's text (empty when it holds none); false when the
     // clipboard cannot be opened.
     bool (*readClipboard)(std::string* text);

@@ -278,7 +278,7 @@ void ConfigEditor::OnLoadConfigClipboard(wxCommandEvent&) { LoadConfigClipboard(
 void ConfigEditor::OnSaveConfigClipboard(wxCommandEvent&) { SaveConfigClipboard(); }
 
 void OpenEditor(GameState& g) {
-    ReleaseMouseButtons(true);
+    ReleaseMouseButtons(g, true);
     if (!g.editor) g.editor = new ConfigEditor(g);
     g.editor->FillControls();
     g.editor->Show();

@@ -97,22 +97,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gPlatform.mouseState = ScriptedMouse;
     gPlatform.modState = ScriptedModifiers;
     gPlatform.chooseFile = ScriptedChooser;
-    SetTextFontPath(MORAPLEX_SOURCE_DIR "/world/font.ttf");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     gScripted = Scripted{0, 0, 0, 0, ""};
-    ResetStrokeState();
-    for (int button = 1; button <= 3; ++button) NoteButtonPressed(button);  // forget earlier releases
     EnterScratch();
-    GameState& g = FreshGame();
+    GameState& g = FreshGame();  // fresh stroke points and mouse masks too
+    SetTextFontPath(g, MORAPLEX_SOURCE_DIR "/world/font.ttf");
     if (!ReadConfig(g, "world.cfg", kWorld)) std::abort();
 
     g.speed = SomeInt(in, 0, 200);
     g.drawsize = SomeInt(in, 0, 100);
-    g.drawbrush = SomeInt(in, 0, 5);
+    g.drawbrush = SomeInt(in, 0, kToolCount - 1);
     for (int& size : g.brushSize) size = SomeInt(in, 0, 100);
     g.randomBrush = SomeInt(in, 0, 181);
     g.drawtype1 = in.ConsumeIntegralInRange<int>(0, 255);
@@ -165,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 gScripted.mask = in.ConsumeIntegralInRange<int>(0, 7);
                 gScripted.x = in.ConsumeBool() ? in.ConsumeIntegral<int>() : in.ConsumeIntegralInRange<int>(-50, g.screen->w + 50);
                 gScripted.y = in.ConsumeBool() ? in.ConsumeIntegral<int>() : in.ConsumeIntegralInRange<int>(-50, g.screen->h + 50);
-                if (MouseButtons(&loop.pointerX, &loop.pointerY) != 0) HandlePointer(g, loop.pointerX, loop.pointerY, false);
+                if (MouseButtons(g, &loop.pointerX, &loop.pointerY) != 0) HandlePointer(g, loop.pointerX, loop.pointerY, false);
                 what = "a drag";
                 break;
             }

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "fuzz/fuzz_support.h"
 #include "savegame/savegame.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "SDL.h"
 #include "app/app.h"
 #include "fuzz/fuzz_support.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {
@@ -42,7 +43,7 @@ void DrawFrame(GameState& g) {
     for (int x = 0; x < c.width; ++x) c.at(x, -1) = c.at(x, c.height) = g.borderClosed ? kWall : kVoid;
 }
 
-bool InsidePlayfield(const GameState& g, int column, int row) {
+bool InsideCells(const GameState& g, int column, int row) {
     return column >= kFrameOffset && column < kFrameOffset + g.playfieldWidth && row >= kFrameOffset &&
            row < kFrameOffset + g.playfieldHeight;
 }
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzCheck(g.screen == screen, "the step replaced the screen");
     for (size_t i = 0; i < bytes; ++i) {
         int row = static_cast<int>(i / screen->pitch), column = static_cast<int>(i % screen->pitch);
-        if (InsidePlayfield(g, column, row)) continue;
+        if (InsideCells(g, column, row)) continue;
         FuzzCheck(pixels[i] == before[i], "screen byte (%d, %d) outside the %dx%d playfield changed from %d to %d",
                   column, row, width, height, before[i], pixels[i]);
     }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/app.h"
+#include "app/services.h"
 #include "savegame/savegame.h"
 
 namespace {

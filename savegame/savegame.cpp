@@ -12,9 +12,10 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/app.h"
 #include "app/files.h"
 #include "app/platform.h"
+#include "app/services.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {
@@ -142,7 +143,7 @@ LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours) {
 void SaveGame(GameState& g, const char* path) {
     std::string chosen;
     if (!path) {
-        ReleaseMouseButtons(true);
+        ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Save Game", kWildcard, kFileSave | kFileChangeDir, &chosen)) return;
         path = chosen.c_str();
     }
@@ -152,7 +153,7 @@ void SaveGame(GameState& g, const char* path) {
 void LoadGame(GameState& g, const char* path, bool mapColours) {
     std::string chosen;
     if (!path) {
-        ReleaseMouseButtons(true);
+        ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return;
         path = chosen.c_str();
     }

@@ -22,8 +22,8 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
 #include "screen/screen.h"
 
 namespace {
@@ -31,14 +31,6 @@ namespace {
 // PaintDab: PaintBrush, with the random tool drawing for every position of
 // its square or (everyPosition false) only for its cells.
 void PaintDab(GameState& g, int x, int y, int element, bool everyPosition);
-
-// The stroke state lives for the whole run, outside the GameState.
-struct StrokeState {
-    bool started;  // set by the first point HandlePointer ever receives
-    int lastX, lastY;      // last point handled inside the playfield
-    int anchorX, anchorY;  // last point handled anywhere
-};
-StrokeState gStroke = {false, 0, 0, 0, 0};
 
 // The random brush draws a value for every position of its square, cell or
 // not, so the shared random sequence advances the same way wherever the dab
@@ -198,7 +190,7 @@ void StepToward(int a, int b, F f) {
 // RectangleEdges: the brush along the four edges between the last point and
 // (x, y), without the far corners' closing dabs.
 void RectangleEdges(GameState& g, int x, int y, int element, bool everyPosition) {
-    int lx = gStroke.lastX, ly = gStroke.lastY;
+    int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     StepToward(lx, x, [&](int i) {
         PaintDab(g, i, y, element, everyPosition);
         PaintDab(g, i, ly, element, everyPosition);
@@ -227,7 +219,7 @@ void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     // pointer can reach them; beyond the window only cells could matter.
     Bounds b = CellBounds(g);
     int64_t x0 = b.x0 - 3, x1 = b.x1 + 3, y0 = b.y0 - 3, y1 = b.y1 + 3;
-    if (g.drawbrush == 4 && g.screen) {
+    if (g.drawbrush == kToolRandom && g.screen) {
         x0 = -3;
         y0 = -3;
         x1 = static_cast<int64_t>(g.screen->w) + 2;
@@ -271,17 +263,17 @@ void PaintDab(GameState& g, int x, int y, int element, bool everyPosition) {
         Bounds b = CellBounds(g);
         int64_t r = g.drawsize;
         switch (g.drawbrush) {
-        case 0: PaintDisc(c, b, x, y, r, v); break;
-        case 1: PaintRing(c, b, x, y, r, v); break;
-        case 2: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
-        case 3: {
+        case kToolCircle: PaintDisc(c, b, x, y, r, v); break;
+        case kToolRing: PaintRing(c, b, x, y, r, v); break;
+        case kToolHorizontal: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
+        case kToolVertical: {
             if (x < b.x0 || x > b.x1) break;
             int64_t from = std::max(static_cast<int64_t>(y) - r - 1, b.y0);
             int64_t to = std::min(static_cast<int64_t>(y) + r + 1, b.y1);
             for (int64_t j = from; j <= to; ++j) SetCellAt(c, x, j, v);
             break;
         }
-        case 4: PaintRandom(g, c, b, x, y, r, v, everyPosition); break;
+        case kToolRandom: PaintRandom(g, c, b, x, y, r, v, everyPosition); break;
         default: break;  // the text tool and unknown tools paint nothing
         }
     }
@@ -297,7 +289,7 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     y = std::clamp(y, -32768, 32767);
     int mods = gPlatform.modState();
     bool ctrl = (mods & kModCtrl) != 0, alt = (mods & kModAlt) != 0;
-    int lx = gStroke.lastX, ly = gStroke.lastY;
+    int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     // The outline's dabs: two per step along each side.
     double edgeDabs = 2.0 * (std::abs(double(x) - lx) + std::abs(double(y) - ly));
     if (ctrl && alt) {
@@ -311,38 +303,26 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
         // drag with Shift (or a lock key) joins on to the previous sample.
-        if (pressed || g.drawbrush == 4 || mods == 0) SetStrokeAnchor(x, y);
-        int ax = gStroke.anchorX, ay = gStroke.anchorY;
+        if (pressed || g.drawbrush == kToolRandom || mods == 0) SetStrokeAnchor(g, x, y);
+        int ax = g.input.strokeAnchorX, ay = g.input.strokeAnchorY;
         int64_t n = Distance(ax, ay, x, y) + 1;
         DabLine(g, x, y, ax, ay, n, element, EveryPosition(g, double(n)));
     }
-    SetStrokePoints(x, y);
+    SetStrokePoints(g, x, y);
 }
 
-void ResetStrokeState() { gStroke = StrokeState{false, 0, 0, 0, 0}; }
-
-void StartStroke(int x, int y) {
-    if (gStroke.started) return;
-    gStroke.started = true;
-    SetStrokePoints(x, y);
+void StartStroke(GameState& g, int x, int y) {
+    if (g.input.strokeStarted) return;
+    g.input.strokeStarted = true;
+    SetStrokePoints(g, x, y);
 }
 
-void SetStrokeAnchor(int x, int y) {
-    gStroke.anchorX = x;
-    gStroke.anchorY = y;
+void SetStrokeAnchor(GameState& g, int x, int y) {
+    g.input.strokeAnchorX = x;
+    g.input.strokeAnchorY = y;
 }
 
-void SetStrokePoints(int x, int y) {
-    gStroke.lastX = gStroke.anchorX = x;
-    gStroke.lastY = gStroke.anchorY = y;
-}
-
-void StrokeLast(int* x, int* y) {
-    *x = gStroke.lastX;
-    *y = gStroke.lastY;
-}
-
-void StrokeAnchor(int* x, int* y) {
-    *x = gStroke.anchorX;
-    *y = gStroke.anchorY;
+void SetStrokePoints(GameState& g, int x, int y) {
+    g.input.strokeLastX = g.input.strokeAnchorX = x;
+    g.input.strokeLastY = g.input.strokeAnchorY = y;
 }

@@ -13,7 +13,8 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/app.h"
+#include "app/services.h"
+#include "screen/buttons.h"
 #include "screen/screen.h"
 
 namespace {
@@ -172,7 +173,7 @@ void DrawElementColumn(GameState& g) {
 void DrawToolRow(GameState& g, int white, int black) {
     long cursor = 44;
     int y = g.playfieldHeight + 43;
-    for (int t = 0; t < 6; ++t) {
+    for (int t = 0; t < kToolCount; ++t) {
         SDL_Surface* picture = ButtonSurface(g, kToolBase + t);
         if (!picture) continue;
         DrawButton(g, static_cast<int>(cursor), y, picture, t == g.drawbrush ? white : black,
@@ -206,11 +207,9 @@ void DrawSizeButtons(GameState& g, int white, int black) {
 
 void DrawCommandRow(GameState& g, int black) {
     long cursor = 44;
-    // The turns only make sense on a square playfield.
-    bool square = g.playfieldWidth == g.playfieldHeight;
-    for (int k = 0; k < 12; ++k) {
-        if (k >= 10 && !square) continue;
-        SDL_Surface* picture = ButtonSurface(g, kCommandBase + k);
+    for (int k = 0; k < kCommandCount; ++k) {
+        if (!CommandVisible(g, kCommands[k])) continue;
+        SDL_Surface* picture = ButtonSurface(g, kCommands[k].button);
         if (!picture) continue;
         DrawButton(g, static_cast<int>(cursor), 4, picture, black, kButtonCommand, k);
         cursor += picture->w + 4;

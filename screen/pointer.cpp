@@ -1,6 +1,7 @@
 // Pointer, keyboard and commands: what a press or a held button does where
 // the pointer is (paint, place the text cursor, or run the buttons under
-// it), the text tool's typing, and the twelve commands.
+// it), the text tool's typing, and the commands' common helpers (what
+// each command does is its row in screen/buttons.cpp).
 //
 // HandlePointer is called twice for a press: once for the press event
 // (pressed) and once by the main loop because the button is still held.
@@ -13,11 +14,10 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/app.h"
 #include "app/platform.h"
-#include "savegame/savegame.h"
+#include "app/services.h"
+#include "screen/buttons.h"
 #include "screen/screen.h"
-#include "sim/sim.h"
 
 namespace {
 
@@ -28,38 +28,12 @@ enum : int { kLeft = 1, kMiddle = 2, kRight = 4 };
 // and the font library would render huge bitmaps for nothing.
 const int kMaxTextFontSize = 2000;
 
-std::string gTextFontPath = "font.ttf";
-
 int ClampToInt16(int v) { return v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v); }
 
 bool HitsButton(const ButtonRect& r, int x, int y) {
     // Both edges count: a rectangle answers one pixel beyond its right and
     // bottom edge, so touching buttons share a column.
     return r.x <= x && x <= r.x + r.w && r.y <= y && y <= r.y + r.h;
-}
-
-void RunCommand(GameState& g, int command, int mask) {
-    bool right = mask == kRight;
-    switch (command) {
-    case 0: ClearPlayfield(g); break;
-    case 1: SaveGame(g, nullptr); break;
-    case 2:
-        if (mask == kLeft) LoadGame(g, nullptr, false);
-        if (mask == kRight) LoadGame(g, nullptr, true);
-        break;
-    case 3: gPlatform.openEditor(g); break;
-    case 4: SetSpeed(g, right ? 1 : 0); break;
-    case 5: SetSpeed(g, right ? 7 : 20); break;
-    case 6: SetSpeed(g, right ? 150 : 60); break;
-    case 7: SetSpeed(g, right ? 500 : 10000); break;
-    case 8:
-        g.gravityDirection = -g.gravityDirection;
-        BuildRuleTables(g);
-        break;
-    case 10: Rotate(g, true); break;
-    case 11: Rotate(g, false); break;
-    default: break;
-    }
 }
 
 // SelectByMask: an element button pressed with `mask`.
@@ -94,13 +68,10 @@ bool WalkButtons(GameState& g, int x, int y, int mask, bool pressed) {
                 SetDrawSize(g, SliderSize(x - g.buttonRect[i].x, g.buttonRect[i].w));
             }
         }
-        if (pressed && kind == kButtonCommand) {
-            if (index == 9) {
-                g.borderClosed = !g.borderClosed;
-                RedrawMenu(g);
-                return false;
-            }
-            RunCommand(g, index, mask);
+        if (pressed && kind == kButtonCommand && index >= 0 && index < kCommandCount) {
+            const Command& command = kCommands[index];
+            if (CommandAction action = CommandForMask(command, mask)) action(g);
+            if (command.endsClick) return false;
         }
     }
     return true;
@@ -125,24 +96,24 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
     // real pointer and would only make stroke lines needlessly long.
     x = ClampToInt16(x);
     y = ClampToInt16(y);
-    StartStroke(x, y);
+    StartStroke(g, x, y);
     int px, py;
-    int mask = MouseButtons(&px, &py);
+    int mask = MouseButtons(g, &px, &py);
     if (InsidePlayfield(g, x, y)) {
         int element = PaintElementForMask(g, mask);
         g.textElement = -1;
-        if (g.drawbrush == 5) {
+        if (g.drawbrush == kToolText) {
             g.textX = x;
             g.textY = y;
             g.textElement = element;
-            SetStrokePoints(x, y);
+            SetStrokePoints(g, x, y);
             return;
         }
         PaintStroke(g, x, y, element, pressed);
         return;
     }
     if (!WalkButtons(g, x, y, mask, pressed)) return;
-    SetStrokeAnchor(x, y);
+    SetStrokeAnchor(g, x, y);
 }
 
 void HandleKey(GameState& g, int code) {
@@ -153,7 +124,12 @@ void HandleKey(GameState& g, int code) {
     if (g.textX <= INT16_MAX) g.textX += w;
 }
 
-void SetTextFontPath(const char* path) { gTextFontPath = path ? path : "font.ttf"; }
+bool SetTextFontPath(GameState& g, const char* path) {
+    if (!path) path = "";
+    if (std::strlen(path) >= sizeof g.input.textFontPath) return false;
+    std::strcpy(g.input.textFontPath, path);
+    return true;
+}
 
 void SetDrawSize(GameState& g, int size) {
     g.drawsize = size;
@@ -162,7 +138,8 @@ void SetDrawSize(GameState& g, int size) {
     g.textFont = nullptr;
     // The font library accepts sizes below 1 but renders nothing sensible
     // with them: the text tool simply has no font there.
-    if (size >= 1 && size <= kMaxTextFontSize) g.textFont = TTF_OpenFont(gTextFontPath.c_str(), size);
+    const char* path = g.input.textFontPath[0] ? g.input.textFontPath : "font.ttf";
+    if (size >= 1 && size <= kMaxTextFontSize) g.textFont = TTF_OpenFont(path, size);
 }
 
 int SliderSize(int d, int w) {

@@ -14,6 +14,14 @@
 struct SDL_Surface;
 struct _TTF_Font;
 
+// --- The window (screen/window.cpp) ---------------------------------------------
+
+// SetPlayfieldSize: (re)opens the window for a width x height playfield,
+// keeping the top-left cells that fit; new cells are empty. Sets the palette
+// and redraws the menu. Returns false (after a message) when SDL gives no
+// video surface; the old size and cells are then kept where possible.
+bool SetPlayfieldSize(GameState& g, int width, int height);
+
 // --- Menu rendering (screen/menu.cpp) ----------------------------------------
 
 // RedrawMenu: blanks the four strips, draws the Wall/Void frame, every
@@ -63,8 +71,9 @@ void HandleKey(GameState& g, int code);
 // for sizes the font cannot take).
 void SetDrawSize(GameState& g, int size);
 // SetTextFontPath: the font file SetDrawSize opens ("font.ttf" in the
-// working directory unless changed; tests point it at their font).
-void SetTextFontPath(const char* path);
+// working directory when null or empty; tests point it at their font).
+// False, changing nothing, for a path longer than kFontPathSize - 1.
+bool SetTextFontPath(GameState& g, const char* path);
 // SliderSize: the brush size a click d pixels right of the left edge of a
 // slider w pixels wide selects.
 int SliderSize(int d, int w);
@@ -86,19 +95,14 @@ void Rotate(GameState& g, bool clockwise);
 // --- Brushes (screen/brushes.cpp) ----------------------------------------------
 
 // PaintStroke: paints one pointer sample by the modifier keys (rectangles,
-// lines, dabs), then both stroke points become (x, y).
+// lines, dabs) from the stroke points in g.input, then both become (x, y).
 void PaintStroke(GameState& g, int x, int y, int element, bool pressed);
 // PaintBrush: stamps the current tool's shape once, centred at (x, y),
 // clipped to the cells; marks the element present.
 void PaintBrush(GameState& g, int x, int y, int element);
-// ResetStrokeState: forget the stroke points (the next point sets both).
-void ResetStrokeState();
-// StartStroke: the first point ever received sets both stroke points; later
-// calls do nothing.
-void StartStroke(int x, int y);
+// StartStroke: the first point a game ever receives sets both stroke
+// points (g.input); later calls do nothing.
+void StartStroke(GameState& g, int x, int y);
 // SetStrokeAnchor / SetStrokePoints: move the anchor, or both points.
-void SetStrokeAnchor(int x, int y);
-void SetStrokePoints(int x, int y);
-// StrokeLast / StrokeAnchor: the current stroke points (for tests).
-void StrokeLast(int* x, int* y);
-void StrokeAnchor(int* x, int* y);
+void SetStrokeAnchor(GameState& g, int x, int y);
+void SetStrokePoints(GameState& g, int x, int y);

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
 #include "sim/sim.h"
 
 namespace {

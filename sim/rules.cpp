@@ -4,7 +4,7 @@
 // the step itself is nothing but look-ups and comparisons.
 #include <cstdlib>
 
-#include "app/app.h"
+#include "app/services.h"
 #include "sim/sim.h"
 
 namespace {

@@ -1,6 +1,11 @@
 // The simulation step: one tick of the particle world, in place on the
 // playfield cells.
 //
+// The rules read more easily in tests/sim/reference_step.h, a plain
+// transcription one cell at a time that this step must match cell for cell
+// and draw for draw; docs/architecture.md says why this one looks as it
+// does (speed on the largest playfield, docs/performance.md).
+//
 // Sections:
 //   1. Per-step tables (down direction, inertness, packed per-element rules)
 //   2. The visit of one cell: interactions, death, fall, sinking, flow
@@ -39,8 +44,8 @@
 #define SIM_X86 0
 #endif
 
-#include "app/app.h"
 #include "app/platform.h"
+#include "app/services.h"
 #include "sim/interactions.h"
 #include "sim/sim.h"
 

@@ -7,7 +7,7 @@
 // how many cells one instruction tests.
 enum StepScan : int {
     kStepScanAuto = 0,    // the widest the processor supports (the default)
-    kStepScanNarrow = 1,  // 16 cells at a time, which every processor can do
+    kStepScanNarrow = 1,  // 16 cells at a time (SSE2, every x86-64); one at a time elsewhere
     kStepScanWide = 2,    // 32 cells at a time (AVX2)
 };
 

@@ -1,5 +1,7 @@
 // The main loop's pacing, event dispatch and size rules, with an injected
 // clock.
+#include <climits>
+
 #include "SDL.h"
 #include "app/app.h"
 #include "app/platform.h"
@@ -167,6 +169,32 @@ TEST(MainLoopRules, WheelSizes) {
         EXPECT_EQ(WheelDownSize(c.size), c.down);
         EXPECT_EQ(WheelUpSize(c.size), c.up);
     }
+}
+
+// A configuration may set any drawsize. Wheel up from a huge one wrapped
+// through the int range to a large negative size (undefined behaviour on
+// the way); from a huge negative one the quotient did not fit an int.
+TEST(MainLoopRules, WheelUpFromAnyConfiguredSizeStaysInRange) {
+    struct Case {
+        int drawsize;
+        int expected;
+    } cases[] = {
+        {INT_MAX, 1000},
+        {2100000000, 1000},
+        {1000, 1000},
+        {18, 19},
+        {0, 1},
+        {-5, -4},
+        {-2100000000, INT_MIN + 1},
+        {INT_MIN, INT_MIN + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawsize);
+        EXPECT_EQ(WheelUpSize(c.drawsize), c.expected);
+    }
+    // Down is 95 %, truncated toward zero.
+    EXPECT_EQ(WheelDownSize(INT_MIN), -2040109465);
+    EXPECT_EQ(WheelDownSize(INT_MAX), 2040109464);
 }
 
 TEST(MainLoopRules, ResizeClamps) {

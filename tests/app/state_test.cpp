@@ -16,7 +16,7 @@ TEST_F(StateTest, StartupValuesWithoutSetStatements) {
     EXPECT_EQ(g.speed, 60);
     EXPECT_EQ(g.drawsize, 18);
     EXPECT_EQ(g.drawgroup, 1);
-    EXPECT_EQ(g.drawbrush, 0);
+    EXPECT_EQ(g.drawbrush, kToolCircle);
     EXPECT_EQ(g.drawtype1, 0);
     EXPECT_EQ(g.drawtype2, 0);
     EXPECT_EQ(g.drawtype3, 0);
@@ -136,7 +136,6 @@ TEST_F(StateTest, StartUpFindsTheFontOnceForTheWholeRun) {
         SetDrawSize(*g, size);
         EXPECT_NE(g->textFont, nullptr);
     }
-    SetTextFontPath(nullptr);
     FreeGame(g);
 }
 

@@ -1,5 +1,6 @@
 // Reading configuration files: line endings, long lines, missing files, and
 // the Include statement.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -70,6 +71,22 @@ TEST_F(ConfigFiles, ALineOverTheLimitEndsTheFileSilently) {
 TEST_F(ConfigFiles, MissingOrEmptyOutermostFileHasNoElements) {
     EXPECT_FALSE(Read(dir.file("missing.cfg")));
     EXPECT_EQ(gShownMessages, std::vector<std::string>{"No elements in Config File."});
+}
+
+// "Include" of something that is no regular file: a device that never ends
+// (the read grew without bound until memory ran out), a named pipe nobody
+// writes (opening it waited forever), a folder. Each reads as a missing
+// file, and the including file goes on.
+TEST_F(ConfigFiles, IncludeOfAnythingButAFileReadsAsMissing) {
+    ScratchDir dir;
+    std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string targets[] = {"/dev/zero", "/dev/urandom", fifo, dir.path()};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        std::string config = std::string(kOneElementConfig) + "Include " + target + "\nSet speed 7\n";
+        EXPECT_EXIT(ReadInChild(config), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(ConfigFiles, ErrorsInAFileNameItsPathAndLine) {

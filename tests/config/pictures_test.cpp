@@ -1,5 +1,6 @@
 // Button pictures: HEX bitmaps, Text words, BMP files, numbering and the
 // size of the picture table.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -120,6 +121,22 @@ TEST_F(Pictures, AMissingFileGivesNoPictureAndUsesNoNumber) {
     EXPECT_EQ(g.buttonPicture[kCommandBase + 1], -1);  // unknown kind: the rest of its line is skipped
     EXPECT_EQ(g.buttonPicture[kCommandBase + 2], 1);
     EXPECT_EQ(g.pictureCount, 2);
+}
+
+// A File picture that names a named pipe waited forever for a writer, with
+// the game's window not yet open; now it makes no picture, like a missing
+// file.
+TEST_F(Pictures, AFilePictureOfAPipeMakesNoPicture) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.file("img").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(dir.file("img/pipe.bmp").c_str(), 0600), 0);
+    std::string config = std::string(kOneElementConfig) + "Icon new File pipe.bmp\nSet speed 7\n";
+    EXPECT_EXIT(
+        {
+            if (chdir(dir.path().c_str()) != 0) std::_Exit(2);
+            ReadInChild(config);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Pictures, AFileIsLoadedFromImgAsItIs) {

@@ -318,6 +318,38 @@ TEST_F(BadConfig, CutOffStatementsStoreWhatTheyReadAndDoNothingElse) {
 // ---------------------------------------------------------------------------
 // Statements and their operands.
 
+// A NUL byte inside a name read from a file: the name fields are C strings,
+// so an event called "\0Rain" was stored as an empty name. The empty name
+// ended the event list, the next new event took its place, and the
+// actions of the first ran for the second (a line drawn at "Start"). A
+// word with a NUL byte is now an unreadable operand, named by its line.
+TEST_F(Reader, NulByteInANameIsAnUnreadableOperand) {
+    const std::string nul(1, '\0');
+    struct Case {
+        const char* what;
+        std::string statement;
+    } cases[] = {
+        {"event", "On " + nul + "Rain Draw Empty Line 1 1 5 5"},
+        {"element", "Element None " + nul + "Sand 1 1 1 1 0 1 1 0 Empty 1 Text S"},
+        {"group", "Group " + nul + "G 1 Text G"},
+        {"interaction partner", "Interaction Sand Empty" + nul + "x Sand Empty 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("nul.cfg", std::string(kOneElementConfig) +
+                                 "Element None Sand 1 1 1 1 0 1 1 0 Empty 1 Text S\n" + c.statement +
+                                 "\nOn Start Timer Start 5\n");
+        GameState& g = Load(nullptr);
+        gShownMessages.clear();
+        EXPECT_FALSE(ReadConfig(g, dir.file("nul.cfg").c_str()));
+        ASSERT_EQ(gShownMessages.size(), 1u);
+        EXPECT_EQ(gShownMessages[0], "Error in Config File: \"" + dir.file("nul.cfg") + "\" line:\"3\".\n");
+        for (int t = 0; t < kTriggerSlots && g.trigger[t].triggerEvent != -1; ++t)
+            EXPECT_NE(g.eventName[g.trigger[t].triggerEvent][0], 0) << "trigger " << t << " has an empty event";
+    }
+}
+
 TEST_F(Reader, OperandsMayContinueOnTheNextLine) {
     GameState& g = Load((kBase + "Set speed\n30 Set drawsize 5\nSet drawsize 9\n").c_str());
     EXPECT_EQ(g.speed, 30);
@@ -519,4 +551,19 @@ TEST_F(Reader, ASecondReadOfTheSamePathBeforeAResetReadsNothing) {
     EXPECT_TRUE(ReadConfig(g, "test.cfg", "Nonsense here\n"));
     EXPECT_TRUE(gShownMessages.empty());
     EXPECT_EQ(g.includeCount, 1);
+}
+
+TEST(CopyNameTest, CutsToTheFieldAndZeroesItsRest) {
+    // A field reused for a shorter name must not keep the old name's tail.
+    struct Case { const char* name; const char bytes[5]; } cases[] = {
+        {"", {0, 0, 0, 0, 0}}, {"ab", {'a', 'b', 0, 0, 0}}, {"abcd", {'a', 'b', 'c', 'd', 0}},
+        {"abcdefgh", {'a', 'b', 'c', 'd', 0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char field[5];
+        std::memset(field, 'x', sizeof field);
+        CopyName(field, sizeof field, c.name);
+        EXPECT_EQ(std::memcmp(field, c.bytes, sizeof field), 0);
+    }
 }

@@ -392,3 +392,51 @@ TEST_F(WriterRoundTrip, WriteResetReadWriteGivesIdenticalText) {
         EXPECT_EQ(Text(), first);
     }
 }
+
+namespace {
+
+// Writes the rules, reads the text back after a reset, and writes again:
+// the second text must read without a message and equal the first.
+void ExpectRoundTrip(GameState& g) {
+    std::string written, rewritten;
+    ASSERT_TRUE(WriteConfig(g, nullptr, &written));
+    ResetRules(g);
+    gShownMessages.clear();
+    bool dieToMissing = false;
+    EXPECT_TRUE(ReadConfig(g, "written", written.c_str(), &dieToMissing)) << written;
+    EXPECT_FALSE(dieToMissing);
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{});
+    ASSERT_TRUE(WriteConfig(g, nullptr, &rewritten));
+    EXPECT_EQ(rewritten, written);
+}
+
+}  // namespace
+
+// An element may be called "All" (it just cannot be named anywhere), but the
+// writer used that name where the element was a die-to target by default
+// (a statement cut off by the end of the text, or an element the editor
+// added) or had interactions the editor gave it. The text then failed to
+// read back: at start-up with exit code 13, in the editor with the backup
+// lost. The writer now writes only names that read back as their element.
+TEST_F(WriterRoundTrip, WrittenRulesReadBackWhenAnElementIsCalledAll) {
+    GameState& g = Load(
+        "Element None All 0 0 0 0 0 0 1 0 Other 0 Text A\n"
+        "Element None Other 9 9 9 10 0 1 1 0 Other 1 Text O\n"
+        "Element None Cut 1 2 3");  // cut off before its die-to: it dies to element 0
+    ASSERT_EQ(LastElement(g), 2);
+    ExpectRoundTrip(g);
+    EXPECT_EQ(g.elementDieTo[1], 1);
+
+    // What the editor can add: an interaction of the element called "All".
+    GameState& h = Load(
+        "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text E\n"
+        "Element None All 9 9 9 10 0 1 1 0 Empty 1 Text A\n"
+        "Element None Sand 9 9 9 10 0 1 1 0 Empty 1 Text S\n"
+        "Interaction Sand Empty Sand Sand 7\n");
+    h.interactionRate[1][0] = 5;
+    h.interactionWith[1][0] = 2;
+    h.interactionInto[1][0] = 1;
+    h.interactionAnd[1][0] = 2;
+    ExpectRoundTrip(h);
+    EXPECT_EQ(h.interactionRate[2][0], 7);  // the others are kept
+}

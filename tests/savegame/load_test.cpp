@@ -4,6 +4,7 @@
 #include <random>
 
 #include "savegame/savegame.h"
+#include "screen/screen.h"
 #include "tests/savegame/image_files.h"
 
 using namespace image_files;

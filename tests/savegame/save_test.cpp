@@ -11,6 +11,7 @@
 
 #include "app/platform.h"
 #include "savegame/savegame.h"
+#include "screen/screen.h"
 #include "tests/savegame/image_files.h"
 
 using namespace image_files;

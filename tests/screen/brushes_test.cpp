@@ -248,9 +248,8 @@ TEST_F(BrushTest, CtrlPaintsDabsBackTowardTheLastPointButNotOnIt) {
     CellSet expected;
     for (int x = 101; x <= 110; ++x) expected.insert({x, 100});
     EXPECT_EQ(Painted(g, 2), expected);
-    int lx, ly, ax, ay;
-    StrokeLast(&lx, &ly);
-    StrokeAnchor(&ax, &ay);
+    const InputState& in = g.input;
+    int lx = in.strokeLastX, ly = in.strokeLastY, ax = in.strokeAnchorX, ay = in.strokeAnchorY;
     EXPECT_EQ(std::make_pair(lx, ly), std::make_pair(110, 100));
     EXPECT_EQ(std::make_pair(ax, ay), std::make_pair(110, 100));
 }
@@ -357,9 +356,8 @@ TEST_F(BrushTest, FirstPointEverSetsBothStrokePoints) {
     EXPECT_TRUE(Painted(g, 2).empty());
     // A point on the menu moves the anchor, never the last point.
     HandlePointer(g, 10, 10, false);
-    int lx, ly, ax, ay;
-    StrokeLast(&lx, &ly);
-    StrokeAnchor(&ax, &ay);
+    const InputState& in = g.input;
+    int lx = in.strokeLastX, ly = in.strokeLastY, ax = in.strokeAnchorX, ay = in.strokeAnchorY;
     EXPECT_EQ(std::make_pair(lx, ly), std::make_pair(150, 150));
     EXPECT_EQ(std::make_pair(ax, ay), std::make_pair(10, 10));
 }
@@ -393,7 +391,7 @@ TEST_F(BrushTest, RectangleFromAFarPointStaysBounded) {
         std::vector<uint8_t> outside = OutsideCells(g);
         Brush(c.tool, 0);
         g.randomBrush = 182;
-        SetStrokePoints(-30000, 30000);
+        SetStrokePoints(g, -30000, 30000);
         TestModState() = KMOD_LCTRL | KMOD_LALT;
         ScriptRandom({0});
         PaintStroke(g, 100, 100, 2, false);

@@ -179,26 +179,16 @@ inline int TestMouseState(int* x, int* y) {
 }
 inline int TestMods() { return TestModState(); }
 
-// ScreenTest: a game with the test menu, a scripted mouse mask and modifier
-// state, and the text tool's font taken from the test font.
+// ScreenTest: a game with the test menu and a scripted mouse mask and
+// modifier state.
 class ScreenTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        TestMouseMask() = 1;
         TestModState() = 0;
         gPlatform.mouseState = TestMouseState;
-        // A dialog opened by an earlier test masks the held buttons until
-        // they are seen up: let the mouse be seen with no button held.
-        TestMouseMask() = 0;
-        int x, y;
-        MouseButtons(&x, &y);
-        TestMouseMask() = 1;
         gPlatform.modState = TestMods;
-        SetTextFontPath(TestFontPath().c_str());
-    }
-    void TearDown() override {
-        SetTextFontPath(nullptr);
-        GameTest::TearDown();
     }
     GameState& Menu(int width = 200, int height = 200) {
         GameState& g = Load(nullptr, width, height);

@@ -76,13 +76,13 @@ TEST_F(PointerTest, SharedEdgeOfTwoToolsSelectsTheRightHandOne) {
         {44, 0}, {63, 0}, {64, 1}, {84, 2}, {163, 5}, {164, 5} /* one beyond the last */};
     for (auto c : cases) {
         SCOPED_TRACE(c.x);
-        g.drawbrush = 3;
+        g.drawbrush = kToolVertical;
         Click(c.x, 250, 1);
         EXPECT_EQ(g.drawbrush, c.tool);
     }
-    g.drawbrush = 3;
+    g.drawbrush = kToolVertical;
     Click(165, 250, 1);
-    EXPECT_EQ(g.drawbrush, 3);
+    EXPECT_EQ(g.drawbrush, kToolVertical);
 }
 
 TEST_F(PointerTest, GroupButtonsSelectTheGroupAndItsFirstElement) {
@@ -119,6 +119,33 @@ TEST_F(PointerTest, CommandsByMouseButton) {
         ClickButton(kButtonCommand, c.command, c.mask);
         EXPECT_EQ(g.speed, c.speed);
         EXPECT_EQ(gSpeedHookCalls, 1);  // once per click, not again while held
+    }
+}
+
+namespace {
+std::vector<std::string> gChosenTitles;
+bool RecordChooser(const char* title, const char*, int, std::string*) {
+    gChosenTitles.push_back(title);
+    return false;
+}
+}  // namespace
+
+TEST_F(PointerTest, LoadAsksForAFileOnlyForOneButtonAlone) {
+    // Left loads, right loads with mapped colours; the middle button and
+    // chords do nothing, while "save" takes any click.
+    struct Case { int command, mask; const char* dialog; } cases[] = {
+        {2, 1, "Load Game"}, {2, 4, "Load Game"}, {2, 2, nullptr}, {2, 3, nullptr}, {2, 5, nullptr},
+        {1, 2, "Save Game"}, {1, 5, "Save Game"},
+    };
+    gPlatform.chooseFile = RecordChooser;
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " mask " << c.mask);
+        Menu();
+        gChosenTitles.clear();
+        ClickButton(kButtonCommand, c.command, c.mask);
+        std::vector<std::string> expected;
+        if (c.dialog) expected.push_back(c.dialog);
+        EXPECT_EQ(gChosenTitles, expected);
     }
 }
 
@@ -226,7 +253,7 @@ TEST_F(PointerTest, PlayfieldTestCountsTheBottomFrameRowNotTheTopRow) {
 TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
     GameState& g = Menu();
     g.drawtype1 = 2;
-    g.drawbrush = 5;
+    g.drawbrush = kToolText;
     Click(100, 200, 1);
     EXPECT_TRUE(CellsWith(g, 2).empty());  // a click only places the cursor
     EXPECT_EQ(g.textElement, 2);
@@ -251,7 +278,7 @@ TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
     EXPECT_TRUE(CellsWith(g, 3).empty());
 
     // Any pointer action in the playfield with another tool ends the text.
-    g.drawbrush = 0;
+    g.drawbrush = kToolCircle;
     Click(150, 150, 1);
     EXPECT_EQ(g.textElement, -1);
     auto before = CellsWith(g, 2);
@@ -262,7 +289,7 @@ TEST_F(PointerTest, TextToolStampsTypedCharactersAtTheCursor) {
 TEST_F(PointerTest, UntypableKeyCodesNeverReachTheTextTool) {
     GameState& g = Menu();
     g.drawtype1 = 2;
-    g.drawbrush = 5;
+    g.drawbrush = kToolText;
     Click(100, 200, 1);
     LoopState loop{};
     struct Case { int code; bool stamps; } cases[] = {
@@ -297,9 +324,12 @@ TEST_F(PointerTest, DrawSizeReopensTheTextFont) {
     EXPECT_EQ(g.textX, 100);  // no font: nothing stamped, the cursor stays
     EXPECT_TRUE(CellsWith(g, 2).empty());
     // A font file that is not there leaves the text tool without a font.
-    SetTextFontPath("/nonexistent/font.ttf");
+    SetTextFontPath(g, "/nonexistent/font.ttf");
     SetDrawSize(g, 20);
     EXPECT_EQ(g.textFont, nullptr);
+    // A path too long for the record is refused; the old one stays.
+    EXPECT_FALSE(SetTextFontPath(g, std::string(kFontPathSize, 'x').c_str()));
+    EXPECT_STREQ(g.input.textFontPath, "/nonexistent/font.ttf");
 }
 
 TEST_F(PointerTest, FourTurnsRestoreThePlayfield) {
@@ -422,6 +452,28 @@ TEST_F(PointerTest, QuickClickThroughTheEventCountsItsButton) {
         EXPECT_EQ(g.drawtype3, c.t3);
         // The press counts once: the next reading is the real state again.
         int x, y;
-        EXPECT_EQ(MouseButtons(&x, &y), 0);
+        EXPECT_EQ(MouseButtons(g, &x, &y), 0);
     }
+}
+
+TEST_F(PointerTest, ReleasedButtonsAndStrokePointsBelongToTheirGame) {
+    // A dialog in one game masks the buttons of that game only, and a new
+    // game starts its strokes afresh.
+    GameState& first = Menu();
+    HandlePointer(first, 120, 120, true);
+    ReleaseMouseButtons(first, true);
+    int x, y;
+    EXPECT_EQ(MouseButtons(first, &x, &y), 0);
+
+    GameState* second = MakeGame(nullptr, 200, 200);
+    ASSERT_NE(second, nullptr);
+    BuildTestMenu(*second);
+    EXPECT_EQ(MouseButtons(*second, &x, &y), 1);
+    EXPECT_FALSE(second->input.strokeStarted);
+    const ButtonRect* r = FindEntry(*second, kButtonElement, 3);
+    ASSERT_NE(r, nullptr);
+    HandlePointer(*second, r->x + 2, r->y + 2, true);
+    EXPECT_EQ(second->drawtype1, 3);
+    EXPECT_EQ(second->input.strokeAnchorX, r->x + 2);
+    FreeGame(second);
 }

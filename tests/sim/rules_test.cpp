@@ -57,8 +57,11 @@ TEST_F(Rules, DisplacementDividesTheWeightGapByTheViscosities) {
         {1000, 500, 1, 1, 16400, 0},
         {1000, 500, 20, 20, 820, 0},
         {30, 30, 1, 1, 0, 0},            // equal weights never displace each other
-        {30, 0, 1, 1, 0, 2 * ((kImmobile - 984) / 2)},  // immobile ones are never displaced (and never move)
-        {30, -10, 2, 1, 2 * (1312 / 3), 0},
+        // Immobile ones are never displaced (and never move): 999999 over 984
+        // would swap with 2 x (999015 / 2) = 999014.
+        {30, 0, 1, 1, 0, 999014},
+        // 984 over -328: 2 x (1312 / 3) = 2 x 437.
+        {30, -10, 2, 1, 874, 0},
         {1000, 500, 0, 0, 0, 0},         // viscosities adding up to 0: no displacement
         {1000, 500, -5, 2, 0, 0},
         {1000, 500, INT_MAX, INT_MAX, 0, 0},
@@ -83,7 +86,7 @@ TEST_F(Rules, EmptyCellsAndTheVoidBelowUseTheirOwnChances) {
     g->elementSpray[2] = 0;
     BuildRuleTables(*g);
     for (int e = 0; e < 256; ++e) EXPECT_EQ(g->displaceChance[e][0], 0) << e;
-    EXPECT_EQ(g->displaceChance[1][kVoid], 4 * 984);
+    EXPECT_EQ(g->displaceChance[1][kVoid], 3936);  // (spray 3 + 1) x 984
     EXPECT_EQ(g->displaceChance[2][kVoid], 32800);
     EXPECT_EQ(g->sprayDivisor[1], 4);
     EXPECT_EQ(g->flowDivisor[1], 3);  // slide 1 after a reset

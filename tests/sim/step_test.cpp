@@ -312,7 +312,7 @@ TEST_F(StepTest, HeavyElementSinksThroughLighter) {
 }
 
 // Long runs of empty and inert cells are passed over, but every particle in
-// them is still found, wherever it sits relative to the eight-cell words.
+// them is still found, wherever it sits relative to the 64-cell blocks.
 TEST_F(StepTest, FindsEveryParticleAcrossLongEmptyRuns) {
     for (bool mixed : {false, true}) {
         for (bool fromRight : {false, true}) {

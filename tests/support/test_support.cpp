@@ -16,8 +16,11 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
+#include "screen/screen.h"
 
 std::vector<std::string> gShownMessages;
+
+const char* const kOneElementConfig = "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n";
 
 const char* const kExampleConfig =
     "// two groups, six elements\n"
@@ -94,6 +97,7 @@ GameState* MakeGame(const char* config, int width, int height) {
     g->smallFont = TTF_OpenFont(TestFontPath().c_str(), 12);
     SetStartupValues(*g);
     g->textFont = TTF_OpenFont(TestFontPath().c_str(), 18);
+    SetTextFontPath(*g, TestFontPath().c_str());  // the text tool's later sizes too
     ResetRules(*g);
     if (config && !ReadConfig(*g, "test.cfg", config)) {
         FreeGame(g);
@@ -109,6 +113,13 @@ void FreeGame(GameState* g) {
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
     std::free(g);
+}
+
+void ReadInChild(const std::string& config) {
+    alarm(10);
+    GameState* g = MakeGame(nullptr);
+    bool ok = ReadConfig(*g, "main.cfg", config.c_str());
+    std::_Exit(ok && g->speed == 7 ? 0 : 1);
 }
 
 int Cell(const GameState& g, int x, int y) { return PlayfieldCells(g).at(x, y); }
@@ -128,7 +139,6 @@ void GameTest::SetUp() {
     gPlatform.showMessage = RecordMessage;
     gShownMessages.clear();
     ScriptRandom({});
-    ResetStrokeState();
 }
 
 void GameTest::TearDown() {

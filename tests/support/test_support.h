@@ -14,6 +14,8 @@
 // The language's worked example: two groups, six elements, one Interaction,
 // an Icon, Set and On statements and a Message.
 extern const char* const kExampleConfig;
+// The least configuration that reads: one element, "Empty".
+extern const char* const kOneElementConfig;
 
 // The font the tests render with (the shipped world's font.ttf).
 std::string TestFontPath();
@@ -38,6 +40,12 @@ void EnsureSdl();
 GameState* MakeGame(const char* config, int width = 64, int height = 64);
 // FreeGame: releases what MakeGame made.
 void FreeGame(GameState* g);
+// ReadInChild: for EXPECT_EXIT. Reads `config` (label "main.cfg") into a
+// fresh game in the child process, which an alarm kills after 10 seconds,
+// so a read that never ends fails the test instead of hanging it. Exits
+// with 0 when the read succeeded and the configuration's closing
+// "Set speed 7" ran, otherwise 1.
+[[noreturn]] void ReadInChild(const std::string& config);
 
 // Cell access in playfield coordinates.
 int Cell(const GameState& g, int x, int y);

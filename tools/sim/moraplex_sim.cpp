@@ -21,6 +21,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "savegame/savegame.h"
+#include "screen/screen.h"
 #include "sim/sim.h"
 
 namespace {

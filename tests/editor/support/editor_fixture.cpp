@@ -18,7 +18,7 @@ bool EditorTest::clipboardWorks = true;
 
 namespace {
 
-bool ScriptedAsk(wxWindow*, const wxString& prompt, wxString* answer) {
+bool ScriptedAsk(ConfigEditor*, const wxString& prompt, wxString* answer) {
     EditorTest::prompts.push_back(prompt.utf8_string());
     if (EditorTest::answers.empty()) {
         ADD_FAILURE() << "unexpected prompt: " << prompt.utf8_string();
@@ -30,9 +30,9 @@ bool ScriptedAsk(wxWindow*, const wxString& prompt, wxString* answer) {
     return reply.ok;
 }
 
-void RecordError(wxWindow*, const wxString& message) { EditorTest::errors.push_back(message.utf8_string()); }
+void RecordError(ConfigEditor*, const wxString& message) { EditorTest::errors.push_back(message.utf8_string()); }
 
-bool ScriptedFile(wxWindow*, const wxString& title, bool, std::string* path) {
+bool ScriptedFile(ConfigEditor*, const wxString& title, bool, std::string* path) {
     EditorTest::fileTitles.push_back(title.utf8_string());
     if (EditorTest::files.empty()) {
         ADD_FAILURE() << "unexpected file dialog: " << title.utf8_string();

@@ -1,0 +1,100 @@
+// The button tables: Icon keywords of the tools and sizes, and one row per
+// command (see screen/buttons.h for how to add one).
+#include "screen/buttons.h"
+
+#include <cstring>
+
+#include "app/platform.h"
+#include "savegame/savegame.h"
+#include "screen/screen.h"
+#include "sim/sim.h"
+
+namespace {
+
+// The tool buttons' keywords, by Tool.
+const char* const kToolKeywords[kToolCount] = {"circle", "circle2", "horizontal", "vertical", "random", "text"};
+
+// The seven size buttons' keywords, by size index (ButtonId kSizeBase + i):
+// "size7" is size 0, the largest and rightmost.
+const char* const kSizeKeywords[7] = {"size7", "size6", "size5", "size4", "size3", "size2", "size1"};
+const char* const kSliderKeyword = "size";
+
+// --- The commands' actions ----------------------------------------------------
+
+void SaveChosen(GameState& g) { SaveGame(g, nullptr); }
+void LoadChosen(GameState& g) { LoadGame(g, nullptr, false); }
+// The saved game's palette may differ from the rules: map its colours.
+void LoadChosenMapped(GameState& g) { LoadGame(g, nullptr, true); }
+void OpenEditorCommand(GameState& g) { gPlatform.openEditor(g); }
+
+// The four speed buttons: steps per second for a plain and a right click.
+void Pause(GameState& g) { SetSpeed(g, 0); }
+void Crawl(GameState& g) { SetSpeed(g, 1); }
+void Slow(GameState& g) { SetSpeed(g, 20); }
+void Slower(GameState& g) { SetSpeed(g, 7); }
+void Play(GameState& g) { SetSpeed(g, 60); }
+void PlayFaster(GameState& g) { SetSpeed(g, 150); }
+void Fast(GameState& g) { SetSpeed(g, 10000); }
+void FastButSeen(GameState& g) { SetSpeed(g, 500); }
+
+void FlipGravity(GameState& g) {
+    g.gravityDirection = -g.gravityDirection;
+    BuildRuleTables(g);
+}
+
+// The menu just redrawn shows the frame's new values; the click ends here.
+void ToggleBorder(GameState& g) {
+    g.borderClosed = !g.borderClosed;
+    RedrawMenu(g);
+}
+
+void TurnRight(GameState& g) { Rotate(g, true); }
+void TurnLeft(GameState& g) { Rotate(g, false); }
+
+}  // namespace
+
+// clang-format off
+const Command kCommands[] = {
+    // keyword      ButtonId           left               other              right              shown           endsClick
+    {"new",       kCommandBase + 0,  ClearPlayfield,    ClearPlayfield,    ClearPlayfield,    kShownAlways,   false},
+    {"save",      kCommandBase + 1,  SaveChosen,        SaveChosen,        SaveChosen,        kShownAlways,   false},
+    {"load",      kCommandBase + 2,  LoadChosen,        nullptr,           LoadChosenMapped,  kShownAlways,   false},
+    {"config",    kCommandBase + 3,  OpenEditorCommand, OpenEditorCommand, OpenEditorCommand, kShownAlways,   false},
+    {"pause",     kCommandBase + 4,  Pause,             Pause,             Crawl,             kShownAlways,   false},
+    {"slow",      kCommandBase + 5,  Slow,              Slow,              Slower,            kShownAlways,   false},
+    {"play",      kCommandBase + 6,  Play,              Play,              PlayFaster,        kShownAlways,   false},
+    {"fast",      kCommandBase + 7,  Fast,              Fast,              FastButSeen,       kShownAlways,   false},
+    {"gravity",   kCommandBase + 8,  FlipGravity,       FlipGravity,       FlipGravity,       kShownAlways,   false},
+    {"border",    kCommandBase + 9,  ToggleBorder,      ToggleBorder,      ToggleBorder,      kShownAlways,   true},
+    {"turnright", kCommandBase + 10, TurnRight,         TurnRight,         TurnRight,         kShownOnSquare, false},
+    {"turnleft",  kCommandBase + 11, TurnLeft,          TurnLeft,          TurnLeft,          kShownOnSquare, false},
+};
+// clang-format on
+const int kCommandCount = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);
+
+static_assert(kCommandBase + sizeof kCommands / sizeof kCommands[0] <= kButtonIds,
+              "every command needs a ButtonId below kButtonIds");
+
+CommandAction CommandForMask(const Command& c, int mask) {
+    if (mask == 1) return c.left;
+    if (mask == 4) return c.right;
+    return c.other;
+}
+
+bool CommandVisible(const GameState& g, const Command& c) {
+    if ((c.shown & kShownOnSquare) && g.playfieldWidth != g.playfieldHeight) return false;
+    if ((c.shown & kShownWithPicture) && !ButtonSurface(g, c.button)) return false;
+    return true;
+}
+
+int IconButton(const char* keyword) {
+    if (!keyword) return -1;
+    for (int t = 0; t < kToolCount; ++t)
+        if (std::strcmp(keyword, kToolKeywords[t]) == 0) return kToolBase + t;
+    for (int s = 0; s < 7; ++s)
+        if (std::strcmp(keyword, kSizeKeywords[s]) == 0) return kSizeBase + s;
+    if (std::strcmp(keyword, kSliderKeyword) == 0) return kSliderButton;
+    for (const Command& c : kCommands)
+        if (std::strcmp(keyword, c.keyword) == 0) return c.button;
+    return -1;
+}
