@@ -2,6 +2,8 @@
 // mouse-button release layer.
 #include "app/platform.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -30,9 +32,31 @@ void NoRelease(bool) {}
 bool NoFileDialog(const char*, const char*, int, std::string*) { return false; }
 void NoEditor(GameState&) {}
 
+// The SDL 1.2 layer in use runs on SDL 2 and draws its screen surface
+// through a renderer that stretches it to the window, mapping the pointer
+// back to surface pixels. It hands out its SDL 2 window, and resizing that
+// window is all a zoom needs. Looked up at run time: SDL 2's header cannot
+// sit next to SDL 1.2's, and another SDL 1.2 simply has no zoom.
+void Sdl2ScaleWindow(int width, int height) {
+    typedef void* (*GetWindowFn)();
+    typedef void (*SetWindowSizeFn)(void*, int, int);
+    auto getWindow = reinterpret_cast<GetWindowFn>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
+    auto setSize = reinterpret_cast<SetWindowSizeFn>(dlsym(RTLD_DEFAULT, "SDL_SetWindowSize"));
+    if (!setSize) {
+        // Already loaded by the SDL 1.2 layer: this only finds it, and the
+        // function stays valid after the handle is closed.
+        if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+            setSize = reinterpret_cast<SetWindowSizeFn>(dlsym(sdl2, "SDL_SetWindowSize"));
+            dlclose(sdl2);
+        }
+    }
+    if (!getWindow || !setSize) return;
+    if (void* window = getWindow()) setSize(window, width, height);
+}
+
 const PlatformHooks kDefaults = {
     StderrMessage, SdlTick, WallSecond, SdlDelay, SdlModState, SdlMouseState,
-    NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor,
+    NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor, Sdl2ScaleWindow,
 };
 
 uint32_t gRandomState = 1;

@@ -9,6 +9,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 static_assert(sizeof(Colour) == sizeof(SDL_Color), "Colour must match SDL_Color");
@@ -95,6 +96,10 @@ void SetStartupValues(GameState& g) {
     const int sizes[7] = {58, 42, 30, 18, 10, 6, 2};
     for (int i = 0; i < 7; ++i) g.brushSize[i] = sizes[i];
     g.textElement = -1;
+    // The commands beyond the first twelve name no picture until an Icon
+    // statement gives them one, so a configuration that knows nothing of
+    // them shows the menu it always showed.
+    for (int id = kCommandBase + 12; id < kButtonIds; ++id) g.buttonPicture[id] = -1;
 }
 
 Cells PlayfieldCells(const GameState& g) {
@@ -118,7 +123,7 @@ void LockScreen(GameState& g) {
 void FlipScreen(GameState& g) {
     if (!g.screen) return;
     UnlockScreen(g);
-    SDL_Flip(g.screen);
+    PresentScreen(g);
     LockScreen(g);
 }
 
@@ -161,6 +166,7 @@ bool SetPlayfieldSize(GameState& g, int width, int height) {
     g.screen = screen;
     g.playfieldWidth = width;
     g.playfieldHeight = height;
+    if (WindowScale(g) > 1) gPlatform.scaleWindow(screen->w * WindowScale(g), screen->h * WindowScale(g));
     LockScreen(g);
     std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * screen->h);
     if (old) {

@@ -11,7 +11,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
-#include "screen/screen.h"
+#include "screen/tools.h"
 
 std::vector<std::string> gShownMessages;
 
@@ -105,6 +105,7 @@ void FreeGame(GameState* g) {
     ResetRules(*g);  // frees the pictures
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
+    FreeHistory(*g);
     std::free(g);
 }
 
