@@ -39,19 +39,23 @@ void NoEditor(GameState&) {}
 // sit next to SDL 1.2's, and another SDL 1.2 simply has no zoom.
 void Sdl2ScaleWindow(int width, int height) {
     typedef void* (*GetWindowFn)();
-    typedef void (*SetWindowSizeFn)(void*, int, int);
+    typedef void (*WindowIntsFn)(void*, int, int);
+    const int kCentred = 0x2FFF0000;  // SDL_WINDOWPOS_CENTERED
     auto getWindow = reinterpret_cast<GetWindowFn>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
-    auto setSize = reinterpret_cast<SetWindowSizeFn>(dlsym(RTLD_DEFAULT, "SDL_SetWindowSize"));
-    if (!setSize) {
-        // Already loaded by the SDL 1.2 layer: this only finds it, and the
-        // function stays valid after the handle is closed.
-        if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
-            setSize = reinterpret_cast<SetWindowSizeFn>(dlsym(sdl2, "SDL_SetWindowSize"));
-            dlclose(sdl2);
-        }
+    WindowIntsFn setSize = nullptr, setPosition = nullptr;
+    // Already loaded by the SDL 1.2 layer: this only finds it, and the
+    // functions stay valid after the handle is closed.
+    if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        setSize = reinterpret_cast<WindowIntsFn>(dlsym(sdl2, "SDL_SetWindowSize"));
+        setPosition = reinterpret_cast<WindowIntsFn>(dlsym(sdl2, "SDL_SetWindowPosition"));
+        dlclose(sdl2);
     }
-    if (!getWindow || !setSize) return;
-    if (void* window = getWindow()) setSize(window, width, height);
+    void* window = getWindow && setSize ? getWindow() : nullptr;
+    if (!window) return;
+    setSize(window, width, height);
+    // Grown or shrunk around its old top-left corner the window would
+    // reach past the screen: centre it again.
+    if (setPosition) setPosition(window, kCentred, kCentred);
 }
 
 const PlatformHooks kDefaults = {

@@ -10,7 +10,8 @@ cp "$SRC/world/font.ttf" "$WORK/world/"
 echo "Set windowscale 2" >>"$WORK/world/config.cfg"
 start_game
 [ "$(window_size)" = "998x1028" ] || fail "window at scale 2 is $(window_size)"
-# Placed for its unzoomed size, the window reaches past the screen's edge.
+# The test server's screen is lower than the zoomed window: its top on the
+# screen, so every point the test uses can be pointed at.
 xdotool windowmove "$WIN" 0 0
 sleep 0.3
 
