@@ -115,6 +115,25 @@ sleep 1
 shot "$WORK/running.png"
 same "$WORK/running.png" "$WORK/stepped2.png" && fail "Space did not resume"
 
+# --- Help: F1 and ? show a message, closed with Return -----------------------
+help_box() { xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1; }
+for k in F1 question; do
+  keys_to "$WIN" 300 400 "$k"
+  msg=""
+  for _ in $(seq 1 50); do
+    msg=$(help_box)
+    [ -n "$msg" ] && break
+    sleep 0.1
+  done
+  [ -n "$msg" ] || fail "$k shows no help"
+  for _ in $(seq 1 30); do
+    [ -z "$(help_box)" ] && break
+    keys_to "$msg" 10 10 Return 2>/dev/null || true
+    sleep 0.3
+  done
+  [ -z "$(help_box)" ] || fail "the help from $k does not close"
+done
+
 close_game
 [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE"
 echo "tools test passed"
