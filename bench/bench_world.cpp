@@ -14,6 +14,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "savegame/savegame.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 namespace {
@@ -171,6 +172,7 @@ void CloseBenchWorld(GameState* g) {
     ResetRules(*g);
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
+    FreeHistory(*g);
     std::free(g);
 }
 

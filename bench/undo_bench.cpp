@@ -37,10 +37,6 @@ GameState* OpenScene(benchmark::State& state, const char* name) {
     return g;
 }
 
-void Close(GameState* g) {
-    FreeHistory(*g);
-    CloseBenchWorld(g);
-}
 
 void BM_TakeSnapshot(benchmark::State& state, const char* name) {
     GameState* g = OpenScene(state, name);
@@ -56,7 +52,7 @@ void BM_TakeSnapshot(benchmark::State& state, const char* name) {
     state.counters["bytes_per_snapshot"] = static_cast<double>(bytes);
     state.counters["cells"] = static_cast<double>(g->playfieldWidth) * g->playfieldHeight;
     if (bytes > 0) state.counters["snapshots_in_budget"] = static_cast<double>(kHistoryBudget / bytes);
-    Close(g);
+    CloseBenchWorld(g);
 }
 BENCHMARK_CAPTURE(BM_TakeSnapshot, empty, "empty")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TakeSnapshot, dense, "dense")->Unit(benchmark::kMillisecond);
@@ -72,7 +68,7 @@ void BM_Undo(benchmark::State& state, const char* name) {
         state.ResumeTiming();
         UndoPlayfield(*g);
     }
-    Close(g);
+    CloseBenchWorld(g);
 }
 BENCHMARK_CAPTURE(BM_Undo, empty, "empty")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Undo, dense, "dense")->Unit(benchmark::kMillisecond);
@@ -90,7 +86,7 @@ void BM_RunningHistory(benchmark::State& state, const char* name) {
     HistoryStats stats = GetHistoryStats(*g);
     state.counters["steps_kept"] = stats.undoSteps;
     state.counters["history_mb"] = static_cast<double>(stats.bytes) / (1 << 20);
-    Close(g);
+    CloseBenchWorld(g);
 }
 BENCHMARK_CAPTURE(BM_RunningHistory, dense, "dense")->Unit(benchmark::kMillisecond)->Iterations(1);
 
