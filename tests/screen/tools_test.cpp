@@ -348,6 +348,45 @@ TEST_F(ToolsTest, KeysReachTheToolsThroughTheEventDispatch) {
     EXPECT_EQ(g.speed, 0);
 }
 
+TEST_F(ToolsTest, WheelAndResizeEventsWithTheToolsInUse) {
+    GameState& g = Load("Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\nSet windowscale 2\n", 421, 420);
+    LoopState loop{};
+    gPlatform.mouseState = PointerAt;
+    auto dispatch = [&](SDL_Event e) { DispatchEvent(g, loop, e); };
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEBUTTONDOWN;
+    wheel.button.button = SDL_BUTTON_WHEELUP;
+    // Ctrl+wheel zooms an open magnifier and leaves the brush alone; with
+    // the magnifier closed, or without Ctrl, the wheel sizes the brush.
+    ToggleMagnifier(g);
+    TestModState() = 0x0040;
+    dispatch(wheel);
+    EXPECT_EQ(g.tools.magnifierFactor, kMagnifierDefault + 1);
+    EXPECT_EQ(g.drawsize, 18);
+    TestModState() = 0;
+    dispatch(wheel);
+    EXPECT_EQ(g.drawsize, 19);
+    ToggleMagnifier(g);
+    TestModState() = 0x0040;
+    dispatch(wheel);
+    EXPECT_EQ(g.drawsize, WheelUpSize(19));
+
+    // At window scale 2 a resize counts in screen pixels, and the zoomed
+    // window announcing its own size resizes nothing.
+    SDL_Event resize{};
+    resize.type = SDL_VIDEORESIZE;
+    resize.resize.w = 2 * (421 + 79);
+    resize.resize.h = 2 * (420 + 94);
+    dispatch(resize);
+    EXPECT_EQ(g.playfieldWidth, 421);
+    EXPECT_EQ(g.playfieldHeight, 420);
+    resize.resize.w = 1200;
+    resize.resize.h = 1100;
+    dispatch(resize);
+    EXPECT_EQ(g.playfieldWidth, 521);
+    EXPECT_EQ(g.playfieldHeight, 456);
+}
+
 TEST_F(ToolsTest, EyedropperTakesTheElementUnderThePointer) {
     GameState& g = Menu();
     SetCell(g, 30, 40, 7);  // Oil, group 2
