@@ -18,6 +18,7 @@
 struct SDL_Surface;
 struct _TTF_Font;
 class ConfigEditor;
+struct UndoHistory;
 
 // ---------------------------------------------------------------------------
 // 1. Ids and constants
@@ -130,6 +131,19 @@ struct InputState {
     char textFontPath[kFontPathSize];  // font file of the text tool; empty = "font.ttf"
 };
 
+// The player's tools beyond the menu (undo, pause, magnifier, paint only
+// into empty, window zoom; screen/tools.h). All zero at the start: every
+// tool is off and the game is the plain one until the player uses them.
+struct ToolState {
+    UndoHistory* history;  // snapshots for undo and redo; made by the first snapshot
+    int resumeSpeed;       // speed a pause came from, resumed by Space; 0 = 60
+    int windowScale;       // "Set windowscale": the window drawn N times; 0 or 1 = plain
+    int magnifierFactor;   // zoom of the magnifier box; 0 = the box is closed
+    bool emptyOnly;        // brushes and text write only cells holding 0
+    bool strokeSnapshot;   // the stroke being painted has its snapshot already
+    bool typingSnapshot;   // the text run being typed has its snapshot already
+};
+
 // ---------------------------------------------------------------------------
 // 3. GameState
 //
@@ -208,6 +222,7 @@ struct GameState {
     int textY;                            // screen y of the text tool's baseline
     int textElement;                      // element the text tool writes; -1 = no text cursor
     InputState input;                     // mouse masks, stroke points, text font path
+    ToolState tools;                      // undo history, pause, magnifier, zoom, empty-only
 };
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 int WheelDownSize(int drawsize) { return static_cast<int>(drawsize * 0.95); }
@@ -62,7 +63,7 @@ void PresentRedraw(GameState& g, LoopState& loop, unsigned tick) {
     const unsigned wait = cost >= kLongestWaitMs / kPresentShare ? kLongestWaitMs
                                                                  : std::max(kRefreshMs, kPresentShare * cost);
     if (tick - loop.presentTick < wait) return;
-    SDL_Flip(g.screen);
+    PresentScreen(g);
     loop.presentTick = tick;
     loop.presentCost = gPlatform.tick() - tick;
 }
@@ -89,12 +90,31 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN: {
         int code = event.key.keysym.unicode;
+        ToolCommand tool = ToolKeyFor(event.key.keysym.sym, code, event.key.keysym.mod, g.textElement != -1);
+        if (tool != kToolKeyNone) {
+            int x = 0, y = 0;
+            gPlatform.mouseState(&x, &y);
+            if (RunToolCommand(g, tool, x, y)) {
+                // Shown at once, with the status line: a paused game
+                // presents nothing by itself.
+                UnlockScreen(g);
+                DrawStatusLine(g, loop.stepsPerSecond, x, y);
+                LockScreen(g);
+                FlipScreen(g);
+            }
+            break;
+        }
         if (code >= 1 && code <= 127) HandleKey(g, code);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
         NoteButtonPressed(g, event.button.button);
-        if (event.button.button == SDL_BUTTON_WHEELDOWN) {
+        if ((event.button.button == SDL_BUTTON_WHEELDOWN || event.button.button == SDL_BUTTON_WHEELUP) &&
+            g.tools.magnifierFactor > 0 && (gPlatform.modState() & kModCtrl)) {
+            // With the magnifier open, Ctrl+wheel zooms it instead.
+            ChangeMagnifier(g, event.button.button == SDL_BUTTON_WHEELUP ? 1 : -1);
+            FlipScreen(g);
+        } else if (event.button.button == SDL_BUTTON_WHEELDOWN) {
             SetDrawSize(g, WheelDownSize(g.drawsize));
             RedrawMenu(g);
             FlipScreen(g);
@@ -111,8 +131,9 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
         loop.quit = true;
         break;
     case SDL_VIDEORESIZE: {
-        int width, height;
-        PlayfieldSizeForWindow(event.resize.w, event.resize.h, &width, &height);
+        int width, height, w = event.resize.w, h = event.resize.h;
+        if (!ScaledResize(g, &w, &h)) break;
+        PlayfieldSizeForWindow(w, h, &width, &height);
         SetPlayfieldSize(g, width, height);
         RedrawMenu(g);
         break;
@@ -172,9 +193,14 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     // key, a loaded game's redrawn menu); paused, no step comes.
     if (dispatched && g.speed == 0) FlipScreen(g);
     gPlatform.pumpToolkit();
+    const int lastX = loop.pointerX, lastY = loop.pointerY;
     if (MouseButtons(g, &loop.pointerX, &loop.pointerY) != 0) {
         HandlePointer(g, loop.pointerX, loop.pointerY, false);
         FlipScreen(g);
+    } else {
+        g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
+        // The magnifier follows the pointer even while nothing else moves.
+        if (g.tools.magnifierFactor > 0 && (loop.pointerX != lastX || loop.pointerY != lastY)) FlipScreen(g);
     }
 }
 

@@ -28,6 +28,10 @@ wxIMPLEMENT_APP(MyApp);
 bool MyApp::OnInit() {
     InstallToolkitHooks();
     if (!EnterWorldFolder(MORAPLEX_WORLD_FROM_BIN)) std::exit(1);
+    // A zoomed window (Set windowscale) shows every cell as a sharp square
+    // of whole pixels; unzoomed nothing is stretched and this changes nothing.
+    // A player's own choice in the environment stays.
+    setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         ShowMessage("Couldn't initialise the video system.");
         std::exit(1);

@@ -2,6 +2,8 @@
 // mouse-button release layer.
 #include "app/platform.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -30,9 +32,35 @@ void NoRelease(bool) {}
 bool NoFileDialog(const char*, const char*, int, std::string*) { return false; }
 void NoEditor(GameState&) {}
 
+// The SDL 1.2 layer in use runs on SDL 2 and draws its screen surface
+// through a renderer that stretches it to the window, mapping the pointer
+// back to surface pixels. It hands out its SDL 2 window, and resizing that
+// window is all a zoom needs. Looked up at run time: SDL 2's header cannot
+// sit next to SDL 1.2's, and another SDL 1.2 simply has no zoom.
+void Sdl2ScaleWindow(int width, int height) {
+    typedef void* (*GetWindowFn)();
+    typedef void (*WindowIntsFn)(void*, int, int);
+    const int kCentred = 0x2FFF0000;  // SDL_WINDOWPOS_CENTERED
+    auto getWindow = reinterpret_cast<GetWindowFn>(dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow"));
+    WindowIntsFn setSize = nullptr, setPosition = nullptr;
+    // Already loaded by the SDL 1.2 layer: this only finds it, and the
+    // functions stay valid after the handle is closed.
+    if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        setSize = reinterpret_cast<WindowIntsFn>(dlsym(sdl2, "SDL_SetWindowSize"));
+        setPosition = reinterpret_cast<WindowIntsFn>(dlsym(sdl2, "SDL_SetWindowPosition"));
+        dlclose(sdl2);
+    }
+    void* window = getWindow && setSize ? getWindow() : nullptr;
+    if (!window) return;
+    setSize(window, width, height);
+    // Grown or shrunk around its old top-left corner the window would
+    // reach past the screen: centre it again.
+    if (setPosition) setPosition(window, kCentred, kCentred);
+}
+
 const PlatformHooks kDefaults = {
     StderrMessage, SdlTick, WallSecond, SdlDelay, SdlModState, SdlMouseState,
-    NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor,
+    NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor, Sdl2ScaleWindow,
 };
 
 uint32_t gRandomState = 1;

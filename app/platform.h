@@ -50,6 +50,10 @@ struct PlatformHooks {
     void (*openEditor)(GameState& g);
     // The speed changed through the menu: move the editor's speed slider.
     void (*speedChanged)(GameState& g);
+    // Window zoom: make the game window width x height real pixels, the
+    // screen surface drawn stretched to fill it (whole multiples only, so
+    // the pointer maps back exactly).
+    void (*scaleWindow)(int width, int height);
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts

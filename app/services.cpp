@@ -1,5 +1,5 @@
-// The screen services: the cells inside the screen surface, its lock, flip
-// and palette. The one place below start-up where the screen is an SDL
+// The screen services: the cells inside the screen surface, its lock and
+// palette. The one place below start-up where the screen is an SDL
 // surface rather than an opaque pointer.
 #include "app/services.h"
 
@@ -21,13 +21,6 @@ void UnlockScreen(GameState& g) {
 
 void LockScreen(GameState& g) {
     if (g.screen && SDL_MUSTLOCK(g.screen)) SDL_LockSurface(g.screen);
-}
-
-void FlipScreen(GameState& g) {
-    if (!g.screen) return;
-    UnlockScreen(g);
-    SDL_Flip(g.screen);
-    LockScreen(g);
 }
 
 void SetScreenPalette(GameState& g) {

@@ -1,5 +1,5 @@
 // The services the layers below start-up share: a view of the cells inside
-// the screen surface, the screen's lock, flip and palette. The simulation
+// the screen surface, the screen's lock and palette. The simulation
 // and the configuration language include this, never app/app.h, and see no
 // SDL type: the surface stays an opaque pointer inside GameState.
 #pragma once
@@ -11,10 +11,8 @@
 Cells PlayfieldCells(const GameState& g);
 
 // The screen stays locked for direct pixel access; these bracket every blit
-// and flip. Without a screen they do nothing.
+// and flip (FlipScreen, screen/screen.h). Without a screen they do nothing.
 void UnlockScreen(GameState& g);
 void LockScreen(GameState& g);
-// FlipScreen: unlock, flip, lock again.
-void FlipScreen(GameState& g);
 // SetScreenPalette: palette entries 0..255 from elementColour (if a screen exists).
 void SetScreenPalette(GameState& g);

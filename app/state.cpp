@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 static_assert(sizeof(Colour) == sizeof(SDL_Color), "Colour must match SDL_Color");
@@ -109,5 +110,9 @@ void SetStartupValues(GameState& g) {
     const int sizes[7] = {58, 42, 30, 18, 10, 6, 2};
     for (int i = 0; i < 7; ++i) g.brushSize[i] = sizes[i];
     g.textElement = -1;
+    // The commands beyond the first twelve name no picture until an Icon
+    // statement gives them one, so a configuration that knows nothing of
+    // them shows the menu it always showed.
+    for (int id = kCommandBase + 12; id < kButtonIds; ++id) g.buttonPicture[id] = -1;
 }
 

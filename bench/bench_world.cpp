@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 namespace {
@@ -219,6 +220,7 @@ void CloseBenchWorld(GameState* g) {
     ResetRules(*g);
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
+    FreeHistory(*g);
     std::free(g);
 }
 

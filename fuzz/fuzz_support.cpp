@@ -16,6 +16,7 @@
 #include "SDL_ttf.h"
 #include "app/app.h"
 #include "app/platform.h"
+#include "screen/tools.h"
 
 std::vector<std::string> gFuzzMessages;
 
@@ -150,6 +151,7 @@ GameState& FreshGame() {
         if (g.textFont) TTF_CloseFont(g.textFont);
         gTextFont = TTF_OpenFont(MORAPLEX_SOURCE_DIR "/world/font.ttf", 18);
     }
+    FreeHistory(g);  // the undo history of the previous input
     std::memset(&g, 0, sizeof g);
     g.smallFont = gSmallFont;
     SetStartupValues(g);

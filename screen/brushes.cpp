@@ -20,6 +20,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "SDL.h"
 #include "app/platform.h"
@@ -239,11 +241,44 @@ void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
 // Whether the random tool's dabs of a stroke of `dabs` dabs draw for every
 // position of their squares (see kStrokeDraws); other tools draw nothing.
 bool EveryPosition(const GameState& g, double dabs) {
-    if (g.drawbrush != 4) return true;
+    if (g.drawbrush != kToolRandom) return true;
     double side = 2.0 * g.drawsize + 3;
     if (side < 0) side = 0;
     return dabs * side * side <= kStrokeDraws;
 }
+
+// FilledCells: while painting only into empty cells, the cells a dab at
+// (x, y) can reach that hold an element are kept here and put back after
+// the dab, so the shapes themselves need not know of the mode.
+class FilledCells {
+public:
+    FilledCells(const FilledCells&) = delete;
+    FilledCells& operator=(const FilledCells&) = delete;
+    FilledCells(const Cells& c, const Bounds& b, int x, int y, int64_t r) : c_(c) {
+        int64_t reach = std::max<int64_t>(r, 0) + 1;
+        x0_ = std::max(x - reach, b.x0) - kFrameOffset;
+        x1_ = std::min(x + reach, b.x1) - kFrameOffset;
+        y0_ = std::max(y - reach, b.y0) - kFrameOffset;
+        y1_ = std::min(y + reach, b.y1) - kFrameOffset;
+        if (x0_ > x1_ || y0_ > y1_) return;
+        kept_.resize(static_cast<size_t>((x1_ - x0_ + 1) * (y1_ - y0_ + 1)));
+        uint8_t* to = kept_.data();
+        for (int64_t j = y0_; j <= y1_; ++j, to += x1_ - x0_ + 1)
+            std::memcpy(to, &c_.at(static_cast<int>(x0_), static_cast<int>(j)), static_cast<size_t>(x1_ - x0_ + 1));
+    }
+    ~FilledCells() {
+        const uint8_t* from = kept_.data();
+        for (int64_t j = y0_; !kept_.empty() && j <= y1_; ++j) {
+            for (int64_t i = x0_; i <= x1_; ++i, ++from)
+                if (*from != 0) c_.at(static_cast<int>(i), static_cast<int>(j)) = *from;
+        }
+    }
+
+private:
+    Cells c_;
+    int64_t x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
+    std::vector<uint8_t> kept_;
+};
 
 int64_t Distance(int ax, int ay, int bx, int by) {
     double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
@@ -262,6 +297,8 @@ void PaintDab(GameState& g, int x, int y, int element, bool everyPosition) {
     if (c.origin) {
         Bounds b = CellBounds(g);
         int64_t r = g.drawsize;
+        std::optional<FilledCells> keep;  // only while painting into empty cells
+        if (g.tools.emptyOnly) keep.emplace(c, b, x, y, r);
         switch (g.drawbrush) {
         case kToolCircle: PaintDisc(c, b, x, y, r, v); break;
         case kToolRing: PaintRing(c, b, x, y, r, v); break;

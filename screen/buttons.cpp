@@ -7,6 +7,7 @@
 #include "app/platform.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 
 namespace {
@@ -22,9 +23,14 @@ const char* const kSliderKeyword = "size";
 // --- The commands' actions ----------------------------------------------------
 
 void SaveChosen(GameState& g) { SaveGame(g, nullptr); }
-void LoadChosen(GameState& g) { LoadGame(g, nullptr, false); }
+void LoadChosen(GameState& g) {
+    RunUndoable(g, [](GameState& g) { LoadGame(g, nullptr, false); });
+}
 // The saved game's palette may differ from the rules: map its colours.
-void LoadChosenMapped(GameState& g) { LoadGame(g, nullptr, true); }
+void LoadChosenMapped(GameState& g) {
+    RunUndoable(g, [](GameState& g) { LoadGame(g, nullptr, true); });
+}
+void ClearUndoable(GameState& g) { RunUndoable(g, ClearPlayfield); }
 void OpenEditorCommand(GameState& g) { gPlatform.openEditor(g); }
 
 // The four speed buttons: steps per second for a plain and a right click.
@@ -48,15 +54,24 @@ void ToggleBorder(GameState& g) {
     RedrawMenu(g);
 }
 
-void TurnRight(GameState& g) { Rotate(g, true); }
-void TurnLeft(GameState& g) { Rotate(g, false); }
+void TurnRight(GameState& g) {
+    RunUndoable(g, [](GameState& g) { Rotate(g, true); });
+}
+void TurnLeft(GameState& g) {
+    RunUndoable(g, [](GameState& g) { Rotate(g, false); });
+}
+
+// The player's tools as buttons, shown where a configuration gives them a
+// picture.
+void Undo(GameState& g) { UndoPlayfield(g); }
+void Redo(GameState& g) { RedoPlayfield(g); }
 
 }  // namespace
 
 // clang-format off
 const Command kCommands[] = {
     // keyword      ButtonId           left               other              right              shown           endsClick
-    {"new",       kCommandBase + 0,  ClearPlayfield,    ClearPlayfield,    ClearPlayfield,    kShownAlways,   false},
+    {"new",       kCommandBase + 0,  ClearUndoable,     ClearUndoable,     ClearUndoable,     kShownAlways,   false},
     {"save",      kCommandBase + 1,  SaveChosen,        SaveChosen,        SaveChosen,        kShownAlways,   false},
     {"load",      kCommandBase + 2,  LoadChosen,        nullptr,           LoadChosenMapped,  kShownAlways,   false},
     {"config",    kCommandBase + 3,  OpenEditorCommand, OpenEditorCommand, OpenEditorCommand, kShownAlways,   false},
@@ -68,6 +83,8 @@ const Command kCommands[] = {
     {"border",    kCommandBase + 9,  ToggleBorder,      ToggleBorder,      ToggleBorder,      kShownAlways,   true},
     {"turnright", kCommandBase + 10, TurnRight,         TurnRight,         TurnRight,         kShownOnSquare, false},
     {"turnleft",  kCommandBase + 11, TurnLeft,          TurnLeft,          TurnLeft,          kShownOnSquare, false},
+    {"undo",      kCommandBase + 12, Undo,              Undo,              Redo,              kShownWithPicture, false},
+    {"step",      kCommandBase + 13, StepOnce,          StepOnce,          StepOnce,          kShownWithPicture, false},
 };
 // clang-format on
 const int kCommandCount = static_cast<int>(sizeof kCommands / sizeof kCommands[0]);

@@ -273,8 +273,10 @@ int DrawText(GameState& g, _TTF_Font* font, const char* text, int x, int y, int 
             long ty = top + j;
             if (intoPlayfield) {
                 if (tx <= 39 || tx >= W + 40 || ty <= 39 || ty >= H + 40) continue;
-                PlayfieldCells(g).at(static_cast<int>(tx) - kFrameOffset,
-                                     static_cast<int>(ty) - kFrameOffset) = static_cast<uint8_t>(value);
+                uint8_t& cell = PlayfieldCells(g).at(static_cast<int>(tx) - kFrameOffset,
+                                                     static_cast<int>(ty) - kFrameOffset);
+                if (g.tools.emptyOnly && cell != 0) continue;  // painting only into empty cells
+                cell = static_cast<uint8_t>(value);
                 marked = true;
             } else if (tx >= 0 && ty >= 0 && tx < g.screen->w && ty < g.screen->h) {
                 // Onto the menu only: a number wider than its slider would
@@ -295,6 +297,8 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
                   static_cast<long>(g.playfieldWidth), static_cast<long>(g.playfieldHeight),
                   static_cast<long>(stepsPerSecond), g.elementName[g.drawtype1 & 0xFF],
                   g.elementName[cell & 0xFF]);
+    // The mode shows for as long as it is on; off, the line is the plain one.
+    if (g.tools.emptyOnly) return std::string(line) + "  [Into empty only]";
     return line;
 }
 

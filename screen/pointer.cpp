@@ -18,6 +18,7 @@
 #include "app/services.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 
 namespace {
 
@@ -106,8 +107,14 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
             g.textX = x;
             g.textY = y;
             g.textElement = element;
+            g.tools.typingSnapshot = false;  // the typing that follows is a new undo step
             SetStrokePoints(g, x, y);
             return;
+        }
+        // A stroke, press to release, is one undo step.
+        if (pressed || !g.tools.strokeSnapshot) {
+            SaveSnapshot(g);
+            g.tools.strokeSnapshot = true;
         }
         PaintStroke(g, x, y, element, pressed);
         return;
@@ -118,6 +125,11 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
 
 void HandleKey(GameState& g, int code) {
     if (g.textElement == -1 || code < 1 || code > 127) return;
+    // A run of typing at one cursor is one undo step.
+    if (!g.tools.typingSnapshot) {
+        SaveSnapshot(g);
+        g.tools.typingSnapshot = true;
+    }
     char text[2] = {static_cast<char>(code), 0};
     int w = DrawText(g, g.textFont, text, g.textX, g.textY, g.textElement, true);
     // Typing on and on moves the cursor off the playfield, never past int.
@@ -158,6 +170,7 @@ int SliderSize(int d, int w) {
 }
 
 void SetSpeed(GameState& g, int speed) {
+    if (speed == 0 && g.speed != 0) g.tools.resumeSpeed = g.speed;  // Space resumes at it
     g.speed = speed;
     gPlatform.speedChanged(g);
 }

@@ -21,6 +21,9 @@ struct _TTF_Font;
 // and redraws the menu. Returns false (after a message) when SDL gives no
 // video surface; the old size and cells are then kept where possible.
 bool SetPlayfieldSize(GameState& g, int width, int height);
+// FlipScreen: unlocks the screen, shows it (with the magnifier, if open)
+// and locks it again. Without a screen it does nothing.
+void FlipScreen(GameState& g);
 
 // --- Menu rendering (screen/menu.cpp) ----------------------------------------
 

@@ -6,6 +6,7 @@
 #include "app/platform.h"
 #include "app/services.h"
 #include "screen/screen.h"
+#include "screen/tools.h"
 
 bool SetPlayfieldSize(GameState& g, int width, int height) {
     if (width < 1 || height < 1) return false;
@@ -41,6 +42,7 @@ bool SetPlayfieldSize(GameState& g, int width, int height) {
     g.screen = screen;
     g.playfieldWidth = width;
     g.playfieldHeight = height;
+    if (WindowScale(g) > 1) gPlatform.scaleWindow(screen->w * WindowScale(g), screen->h * WindowScale(g));
     LockScreen(g);
     std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * screen->h);
     if (old) {
@@ -56,4 +58,11 @@ bool SetPlayfieldSize(GameState& g, int width, int height) {
     SetScreenPalette(g);
     RedrawMenu(g);
     return true;
+}
+
+void FlipScreen(GameState& g) {
+    if (!g.screen) return;
+    UnlockScreen(g);
+    PresentScreen(g);
+    LockScreen(g);
 }

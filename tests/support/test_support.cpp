@@ -16,7 +16,7 @@
 #include "app/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
-#include "screen/screen.h"
+#include "screen/tools.h"
 
 std::vector<std::string> gShownMessages;
 
@@ -112,6 +112,7 @@ void FreeGame(GameState* g) {
     ResetRules(*g);  // frees the pictures
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
+    FreeHistory(*g);
     std::free(g);
 }
 
