@@ -41,7 +41,7 @@ const char* const kWorld =
     "Icon size4 Text 4\nIcon size3 Text 3\nIcon size2 Text 2\nIcon size1 Text 1\nIcon size Text S\n"
     "Icon new Text N\nIcon save Text Sv\nIcon load Text Ld\nIcon config Text C\nIcon pause Text P\n"
     "Icon slow Text Sl\nIcon play Text Pl\nIcon fast Text F\nIcon gravity Text G\nIcon border Text B\n"
-    "Icon turnright Text R\nIcon turnleft Text L\n"
+    "Icon turnright Text R\nIcon turnleft Text L\nIcon undo Text U\nIcon step Text St\n"
     "On Rain Draw Water Line 10 0 400 0\nOn Start Timer Rain 2\nOn Rain Timer Rain 3\n"
     "On Rain Move 0 0 30 30 -5 7\n";
 
@@ -170,6 +170,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2:
                 event.type = SDL_KEYDOWN;
                 event.key.keysym.unicode = in.ConsumeIntegral<uint16_t>();
+                // The player tools' keys: symbols without a character, and
+                // the letters with and without modifiers.
+                if (in.ConsumeBool()) {
+                    event.key.keysym.sym = static_cast<SDLKey>(in.PickValueInArray<int>(
+                        {SDLK_F1, SDLK_F11, SDLK_INSERT, SDLK_z, SDLK_y, SDLK_e, SDLK_f, SDLK_i, SDLK_SPACE}));
+                    event.key.keysym.mod = static_cast<SDLMod>(in.PickValueInArray<int>(
+                        {0, KMOD_LCTRL, KMOD_LSHIFT, KMOD_LCTRL | KMOD_LSHIFT, KMOD_LALT}));
+                }
                 DispatchEvent(g, loop, event);
                 what = "a key";
                 break;
