@@ -32,8 +32,12 @@ fi
 scripts/setup.sh build >/dev/null  # the project's own packages
 
 BUILD=build-fuzz
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$ROOT}"  # as in setup.sh
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAPLEX_FUZZ=ON >/dev/null
+  CXX=clang++ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAPLEX_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+elif ! grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:.*ccache' "$BUILD/CMakeCache.txt"; then
+  cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 fi
 cmake --build "$BUILD" -j2 --target fuzz_targets
 
