@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # setup.sh [BUILD-DIR] [CMAKE-OPTIONS...]: installs the Debian packages the
 # project needs (only those missing) and builds it incrementally.
+# Every compile goes through ccache: a build folder made anew (a fresh clone
+# at the same place, a deleted build-sanitize/) takes its objects from the
+# cache instead of compiling them again. CCACHE_DISABLE=1 builds without it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libpng-dev \
 libwxgtk3.2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
 xvfb xauth xdotool xclip imagemagick x11-utils libx11-dev pngcheck \
-desktop-file-utils appstream man-db"
+desktop-file-utils appstream man-db ccache"
 
 missing=""
 for p in $PACKAGES; do
@@ -24,7 +27,13 @@ fi
 
 BUILD="${1:-build}"
 shift || true
+# Paths inside the clone are hashed relative to it, so two clones of the
+# project share the cache's objects wherever their compile lines agree.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release "$@"
+  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@"
+elif ! grep -q '^CMAKE_CXX_COMPILER_LAUNCHER:.*ccache' "$BUILD/CMakeCache.txt"; then
+  # A folder configured before ccache was used: give it the launcher.
+  cmake -S . -B "$BUILD" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
 fi
 cmake --build "$BUILD" -j2

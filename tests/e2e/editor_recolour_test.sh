@@ -34,9 +34,8 @@ playfield_sum() { /usr/bin/convert "$1" -crop 420x420+40+40 +repage rgb:- | md5s
 copy_world "$SRC/tests/e2e/editor_world"
 cp "$SRC/world/font.ttf" "$WORK/world/"
 start_game
-sleep 2
-shot "$WORK/rain.png"
-[ "$(count "$WORK/rain.png" FFFF00)" -gt 100 ] || fail "no yellow sand on the playfield"
+raining() { shot "$WORK/rain.png"; [ "$(count "$WORK/rain.png" FFFF00)" -gt 100 ]; }
+wait_until 10 raining || fail "no yellow sand on the playfield"
 
 # The "config" button.
 xdotool mousemove --window "$WIN" 168 20 mousedown 1
@@ -112,15 +111,15 @@ shot "$WORK/resumed.png"
   fail "the game did not go on after the prompt was cancelled"
 
 # Its close box hides the editor; "config" shows the same window again.
+shown_editor() { xdotool search --onlyvisible --name '^Element Editor$' 2>/dev/null | head -1; }
+hidden() { [ -z "$(shown_editor)" ]; }
+shown_again() { [ "$(shown_editor)" = "$ED" ]; }
 "$BUILD/xclose" "$ED"
-sleep 0.5
-[ -z "$(xdotool search --onlyvisible --name '^Element Editor$' 2>/dev/null)" ] || fail "editor still shown after closing"
+wait_until 5 hidden || fail "editor still shown after closing"
 xdotool mousemove --window "$WIN" 168 20 mousedown 1
 sleep 0.15
 xdotool mouseup 1
-sleep 0.8
-[ "$(xdotool search --onlyvisible --name '^Element Editor$' 2>/dev/null | head -1)" = "$ED" ] ||
-  fail "config did not show the same editor again"
+wait_until 5 shown_again || fail "config did not show the same editor again"
 close_game
 [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE"
 echo "editor recolour test passed"

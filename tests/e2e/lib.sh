@@ -37,6 +37,22 @@ start_game() {
   sleep 0.5
 }
 
+# wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until
+# it succeeds, for at most SECONDS (decimals allowed); fails if it never
+# did. For what the test waits to see (a window size, a colour on the
+# screen, a window gone): a fixed sleep is too long on a quiet machine and
+# may be too short on a busy one.
+wait_until() {
+  local limit_us
+  limit_us=$(awk -v s="$1" 'BEGIN {printf "%d", s * 1000000}')
+  local deadline=$(( ${EPOCHREALTIME/./} + limit_us ))
+  shift
+  until "$@"; do
+    [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
 # window_size: prints WIDTHxHEIGHT of $WIN.
 window_size() {
   xwininfo -id "$WIN" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'

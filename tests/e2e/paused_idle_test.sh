@@ -57,8 +57,8 @@ sleep 1.5
 xdotool type --delay 10 "$WORK/pictures/level.bmp"
 sleep 0.8
 xdotool key Return
-sleep 1
-[ "$(window_size)" = "379x354" ] || fail "the window is $(window_size), not the picture's size"
+sized() { [ "$(window_size)" = "$1" ]; }
+wait_until 5 sized 379x354 || fail "the window is $(window_size), not the picture's size"
 xdotool mousemove --window "$WIN" 20 300
 sleep 0.5
 shot "$WORK/loaded.png"

@@ -111,9 +111,8 @@ sleep 1
 shot "$WORK/stepped2.png"
 same "$WORK/stepped.png" "$WORK/stepped2.png" || fail "F did more than one step"
 key space
-sleep 1
-shot "$WORK/running.png"
-same "$WORK/running.png" "$WORK/stepped2.png" && fail "Space did not resume"
+moving() { shot "$WORK/running.png"; ! same "$WORK/running.png" "$WORK/stepped2.png"; }
+wait_until 3 moving || fail "Space did not resume"
 
 # --- Help: F1 and ? show a message, closed with Return -----------------------
 help_box() { xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1; }

@@ -21,11 +21,14 @@ lowest_grit_row() {
 }
 shot "$WORK/first.png"
 first=$(lowest_grit_row "$WORK/first.png")
-sleep 1.5
-shot "$WORK/later.png"
-later=$(lowest_grit_row "$WORK/later.png")
+# Within 1.5 s the grit is seen more than 20 rows lower.
+fallen() {
+  shot "$WORK/later.png"
+  later=$(lowest_grit_row "$WORK/later.png")
+  [ "$later" -gt $((first + 20)) ]
+}
+wait_until 1.5 fallen || fail "the grit seen in row $first, 1.5 s later in row $later"
 [ "$(count_colour "$WORK/later.png" 420x420+40+40 00FF00)" -gt 300 ] || fail "the grit is not on the screen"
-[ "$later" -gt $((first + 20)) ] || fail "the grit seen in row $first, 1.5 s later in row $later"
 
 close_game
 [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE"

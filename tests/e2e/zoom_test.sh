@@ -32,12 +32,11 @@ shot "$WORK/zoomed.png"
 [ "$(pixel "$WORK/zoomed.png" $((400 + 39)) 300)" = "srgb(0,0,0)" ] || fail "disc not centred (beyond)"
 red2=$(count_colour "$WORK/zoomed.png" 998x1028+0+0 FF0000)
 
+sized() { [ "$(window_size)" = "$1" ]; }
 keys_to "$WIN" 40 960 F11
-sleep 0.8
-[ "$(window_size)" = "1497x1542" ] || fail "F11 from 2 gave $(window_size)"
+wait_until 5 sized 1497x1542 || fail "F11 from 2 gave $(window_size)"
 keys_to "$WIN" 40 960 F11
-sleep 0.8
-[ "$(window_size)" = "499x514" ] || fail "F11 from 3 gave $(window_size)"
+wait_until 5 sized 499x514 || fail "F11 from 3 gave $(window_size)"
 xdotool mousemove --window "$WIN" 20 480
 sleep 0.6
 shot "$WORK/plain.png"
