@@ -228,6 +228,13 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
     s.g.elementPresent[e] = 1;
 }
 
+// What a visit wrote, as far as the cells after it in the scan care.
+enum Wrote {
+    kWroteNothing,
+    kWroteCell,  // p, and perhaps the cell above or below it or cells behind it
+    kWroteRow,   // cells of p's row ahead of p (a flow forward, a reaction sideways)
+};
+
 // One distance k of the flow search below: the flags after it, from the
 // flags before it, the parity bit and which of P+k, Q+k, Q-k, P-k are
 // lighter. Index: bits 0..1 the flags, bit 2 par, bits 3..6 lighter P+k,
@@ -269,8 +276,10 @@ struct FlowSteps {
 };
 constexpr FlowSteps kFlowSteps;
 
-// Sideways flow of element e at p, whose down cell is q. Returns whether
-// the particle moved.
+// Sideways flow of element e at p, whose down cell is q, in a row scanned
+// in direction Dir. Returns what it wrote: nothing, p and a cell behind it
+// (kWroteCell: the cells ahead keep what the scan knows of them), or p and
+// a cell ahead (kWroteRow).
 //
 // A cell is "lighter" when its heaviness is below e's. P+k / P-k are the
 // cells k columns right / left in p's row, Q+k / Q-k the same in q's row
@@ -300,10 +309,11 @@ constexpr FlowSteps kFlowSteps;
 // flag closed never looks beyond k = 1 and can only move toward the side of
 // the previous move (or close both and so reopen them). The Wall columns
 // are never lighter, so every search ends at them without a bounds check.
-SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
+template <int Dir>
+SIM_INLINE Wrote Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
     const bool still = r.flow.divides(row.seed);
     ++row.seed;
-    if (still) return false;
+    if (still) return kWroteNothing;
     const bool par = row.seed & 1u;
     const int heavy = r.moveChance;
     const int* heaviness = gTables.heaviness;
@@ -323,11 +333,11 @@ SIM_INLINE bool Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int 
     const int step = k < 2 ? k : 2;
     if (open == 0) {
         row.open = kBothOpen;
-        return false;
+        return kWroteNothing;
     }
     row.open = open;
     SwapCells(s, p, (open & kRightOpen) ? p + step : p - step, e);
-    return true;
+    return ((open & kRightOpen) != 0) == (Dir > 0) ? kWroteRow : kWroteCell;
 }
 
 // `chosen` ? a : b, as a conditional move: compilers turn a plain select
@@ -341,15 +351,8 @@ SIM_INLINE uint32_t Select(unsigned chosen, uint32_t a, uint32_t b) {
 #endif
 }
 
-// What a visit wrote, as far as the cells after it in the scan care.
-enum Wrote {
-    kWroteNothing,
-    kWroteCell,  // p, and perhaps the cell above or below it
-    kWroteRow,   // cells of p's row besides p (a flow, a reaction sideways)
-};
-
 // The visit of cell p, holding a particle that is neither empty nor inert.
-template <class Cells64>
+template <class Cells64, int Dir>
 SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     const int e = *p;
 
@@ -393,7 +396,7 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     const uint32_t drawn = (row.seed * 7u) & 32767u;
     row.seed = draw ? drawn : row.seed;
     const bool moves = follow | (draw & (static_cast<int>(drawn) < chance));
-    if (!moves) return Flow(s, row, p, q, e, r) ? kWroteRow : kWroteNothing;
+    if (!moves) return Flow<Dir>(s, row, p, q, e, r);
     // Sinking into a Wall or Void cell (the frame, or one inside the field)
     // takes the particle out of the world; the cell keeps its value.
     if (n >= kWall) {
@@ -783,9 +786,9 @@ SIM_INLINE bool CalmDespite(const Step& s, const uint8_t* c) {
 // cells whose fourth neighbour, above or below, leaves them as calm (see
 // CalmDespite): their visit is the same. A visit that goes through
 // the whole rules can change what the cells after it see around them: one
-// that wrote p, or the cell above or below it, drops the next cell's bit
-// (p is its side neighbour); one that wrote up to two cells ahead in the row
-// drops the next three. No visit writes other columns of other rows.
+// that wrote p, the cell above or below it, or cells behind it, drops the
+// next cell's bit (p is its side neighbour); one that wrote up to two cells
+// ahead in the row drops the next three. No visit writes other columns of other rows.
 //
 // Neighbouring settled cells hold the same element (each is the other's
 // side neighbour), so a run of them is taken in one go: n visits that each
@@ -829,7 +832,7 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
             }
             pending &= ~bit;
             if (r.inert) continue;
-            const Wrote wrote = Visit<Cells64>(s, row, c, r);
+            const Wrote wrote = Visit<Cells64, Dir>(s, row, c, r);
             if (wrote == kWroteCell) {
                 settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
             } else if (wrote == kWroteRow) {
