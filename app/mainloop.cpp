@@ -4,8 +4,9 @@
 // Pacing in brief: every pass adds elapsed ms x speed / 1000 to the step
 // accumulator and runs at most one step while it is positive. The loop only
 // sleeps (1 ms) when it is ahead and the speed is below one step per tick of
-// the clock; faster speeds spin. Paused (speed 0), every pass sleeps 5 ms. The accumulator is capped at one tick's
-// worth of steps, so a stall is never made up.
+// the clock; faster speeds spin. Paused (speed 0), every pass sleeps 5 ms.
+// The accumulator is capped at one tick's worth of steps, so a stall is
+// never made up.
 //
 // Presenting: the status line is redrawn into the screen after a step at
 // most once per tick of the clock, and the screen is presented with it once

@@ -50,10 +50,14 @@ bool Gather(const Cells& c, UndoHistory& h) {
     return true;
 }
 
+uLong Checksum(const UndoHistory& h) {
+    return adler32(adler32(0, nullptr, 0), h.rows.data(), static_cast<uInt>(h.rows.size()));
+}
+
 bool Pack(const Cells& c, UndoHistory& h, Snapshot* s) {
     s->width = c.width;
     s->height = c.height;
-    s->checksum = adler32(adler32(0, nullptr, 0), h.rows.data(), static_cast<uInt>(h.rows.size()));
+    s->checksum = Checksum(h);
     uLongf size = compressBound(static_cast<uLong>(h.rows.size()));
     try {
         s->packed.resize(size);
@@ -126,6 +130,16 @@ bool Same(const Snapshot& a, const Snapshot& b) {
     return a.width == b.width && a.height == b.height && a.checksum == b.checksum && a.packed == b.packed;
 }
 
+// Whether the playfield differs from snapshot `s`: it is packed only where
+// its size and checksum match, to tell a checksum's coincidence apart.
+bool Changed(GameState& g, UndoHistory& h, const Snapshot& s) {
+    Cells c = PlayfieldCells(g);
+    if (!c.origin || c.width < 1 || c.height < 1 || !Gather(c, h)) return true;
+    if (c.width != s.width || c.height != s.height || Checksum(h) != s.checksum) return true;
+    Snapshot now;
+    return !Pack(c, h, &now) || !Same(now, s);
+}
+
 // Move: one step from `from` to the playfield, the playfield onto `to`.
 bool Move(GameState& g, std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
     UndoHistory* h = g.tools.history;
@@ -163,13 +177,13 @@ bool SaveSnapshot(GameState& g) {
 
 void RunUndoable(GameState& g, void (*command)(GameState& g)) {
     UndoHistory* h = History(g);
-    Snapshot before, after;
+    Snapshot before;
     bool taken = h && Take(g, *h, &before);
     command(g);
     if (!taken) return;
     // The history may have been made anew meanwhile; look it up again.
     h = g.tools.history;
-    if (h && (!Take(g, *h, &after) || !Same(before, after))) Keep(*h, std::move(before));
+    if (h && Changed(g, *h, before)) Keep(*h, std::move(before));
 }
 
 bool UndoPlayfield(GameState& g) {

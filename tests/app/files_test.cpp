@@ -21,15 +21,6 @@ std::string Contents(const std::string& path) {
     return s.str();
 }
 
-int Entries(const std::string& folder) {
-    int count = 0;
-    for (auto& entry : std::filesystem::directory_iterator(folder)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 // The outcome of one ReplaceFile as text, so a child process can report it.
 std::string Outcome(const std::string& path, const std::string& data) {
     FileFailure failure{kFileWrite, 0};
@@ -70,8 +61,7 @@ TEST(Files, PermissionsOfTheUserDecide) {
         std::string target = folder + "/world.cfg";
         if (c.exists) {
             std::ofstream(target) << "old";
-            chown(target.c_str(), kNobodyId, kNobodyId);
-            chmod(target.c_str(), c.fileMode);
+            GiveToNobody(target, c.fileMode);
         }
         chmod(folder.c_str(), c.folderMode);
         EXPECT_EQ(RunAsNobody([&] { return Outcome(target, "new contents"); }), c.outcome);
@@ -85,7 +75,7 @@ TEST(Files, PermissionsOfTheUserDecide) {
         } else {
             EXPECT_FALSE(std::filesystem::exists(target));
         }
-        EXPECT_EQ(Entries(folder), c.after ? 1 : 0) << "a temporary file was left behind";
+        EXPECT_EQ(FolderEntries(folder), c.after ? 1 : 0) << "a temporary file was left behind";
     }
 }
 
@@ -118,7 +108,7 @@ TEST(Files, AFullDiskKeepsThePreviousFileWhole) {
         chown(target.c_str(), kNobodyId, kNobodyId);
         EXPECT_EQ(RunAsNobody([&] { return Outcome(target, big); }), FailedAt(kFileWrite, ENOSPC));
         EXPECT_EQ(Contents(target), "old contents");
-        EXPECT_EQ(Entries(disk.path()), 1) << "a temporary file was left behind";
+        EXPECT_EQ(FolderEntries(disk.path()), 1) << "a temporary file was left behind";
         std::filesystem::remove(target);
     }
 }

@@ -238,12 +238,7 @@ TEST_F(WriterTest, ReplacingAFileKeepsItsModeAndLeavesNoTemporaryFile) {
     struct stat st;
     ASSERT_EQ(stat(dir.file("rules.cfg").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    int entries = 0;
-    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(FolderEntries(dir.path()), 1);
 }
 
 TEST_F(WriterTest, ALinkedFileIsReplacedBehindItsLink) {
@@ -292,12 +287,7 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept) {
     }
     EXPECT_EQ(ReadFile(dir.file("old.cfg")), "old contents\n");
     EXPECT_EQ(ReadFile(dir.file("taken/inside")), "x");
-    int entries = 0;
-    for (auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 2) << "a temporary file was left behind";
+    EXPECT_EQ(FolderEntries(dir.path()), 2) << "a temporary file was left behind";
 }
 
 TEST_F(WriterTest, AProtectedFileIsRefusedAndAClosedFolderWrittenInPlace) {
@@ -321,8 +311,7 @@ TEST_F(WriterTest, AProtectedFileIsRefusedAndAClosedFolderWrittenInPlace) {
         SCOPED_TRACE(c.name);
         std::string path = dir.file(c.name);
         dir.write(c.name, "old\n");
-        chown(path.c_str(), kNobodyId, kNobodyId);
-        chmod(path.c_str(), c.mode);
+        GiveToNobody(path, c.mode);
         std::string outcome = RunAsNobody([&] {
             std::string error;
             return WriteConfig(*g, path.c_str(), nullptr, &error) ? std::string("written") : error;
@@ -330,12 +319,7 @@ TEST_F(WriterTest, AProtectedFileIsRefusedAndAClosedFolderWrittenInPlace) {
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(ReadFile(path), c.after);
     }
-    int entries = 0;
-    for (auto& entry : std::filesystem::directory_iterator(dir.file("open"))) {
-        (void)entry;
-        ++entries;
-    }
-    EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    EXPECT_EQ(FolderEntries(dir.file("open")), 1) << "a temporary file was left behind";
 }
 
 TEST_F(WriterTest, AFullSmallDiskSaysWhyAndKeepsThePreviousFile) {

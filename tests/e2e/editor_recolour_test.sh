@@ -41,13 +41,7 @@ wait_until 10 raining || fail "no yellow sand on the playfield"
 xdotool mousemove --window "$WIN" 168 20 mousedown 1
 sleep 0.15
 xdotool mouseup 1
-ED=""
-for _ in $(seq 1 50); do
-  ED=$(xdotool search --onlyvisible --name '^Element Editor$' 2>/dev/null | head -1)
-  [ -n "$ED" ] && break
-  sleep 0.1
-done
-[ -n "$ED" ] || fail "no Element Editor window after clicking config"
+ED=$(wait_window 5 'Element Editor') || fail "no Element Editor window after clicking config"
 sleep 0.5
 
 # Sand: one notch of the wheel over the element choice; then its page.
@@ -111,7 +105,7 @@ shot "$WORK/resumed.png"
   fail "the game did not go on after the prompt was cancelled"
 
 # Its close box hides the editor; "config" shows the same window again.
-shown_editor() { xdotool search --onlyvisible --name '^Element Editor$' 2>/dev/null | head -1; }
+shown_editor() { shown_window 'Element Editor'; }
 hidden() { [ -z "$(shown_editor)" ]; }
 shown_again() { [ "$(shown_editor)" = "$ED" ]; }
 "$BUILD/xclose" "$ED"

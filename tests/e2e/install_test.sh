@@ -68,15 +68,7 @@ start_installed() {
     PATH=/usr/bin:/bin GSETTINGS_BACKEND=memory ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
     "$INST/bin/moraplex") >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
-  WIN=""
-  for _ in $(seq 1 200); do
-    WIN=$(xdotool search --name 'Moraplex v0.99b' 2>/dev/null | head -1)
-    [ -n "$WIN" ] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the installed game ended before its window appeared: $(cat "$WORK/game.log")"
-    sleep 0.1
-  done
-  [ -n "$WIN" ] || fail "no window of the installed game"
-  sleep 0.5
+  wait_game_window "the installed game"
 }
 
 start_installed
@@ -90,13 +82,7 @@ diff -r -x .moraplex-shipped "$INST/share/moraplex/world" "$COPY" >/dev/null || 
 xdotool mousemove --window "$WIN" 96 20 mousedown 1
 sleep 0.15
 xdotool mouseup 1
-dialog=""
-for _ in $(seq 1 100); do
-  dialog=$(xdotool search --onlyvisible --name '^Save Game$' 2>/dev/null | head -1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "no save dialog after clicking save"
+dialog=$(wait_window 10 'Save Game') || fail "no save dialog after clicking save"
 # The dialog may not take keys the moment it is found (slowly under the
 # sanitizers): the name is typed again, over what is there, until the file
 # appears.

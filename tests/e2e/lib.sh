@@ -26,15 +26,38 @@ copy_world() {
 start_game() {
   (cd "$WORK/world" && exec "$GAME") >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
+  wait_game_window "the game"
+}
+
+# wait_game_window WHAT: waits up to 20 s for the window of the game just
+# started as $GAME_PID (WHAT names it in failures), sets $WIN, and gives it
+# half a second to draw.
+wait_game_window() {
   WIN=""
   for _ in $(seq 1 200); do
     WIN=$(xdotool search --name 'Moraplex v0.99b' 2>/dev/null | head -1)
     [ -n "$WIN" ] && break
-    kill -0 "$GAME_PID" 2>/dev/null || fail "the game ended before its window appeared: $(cat "$WORK/game.log")"
+    kill -0 "$GAME_PID" 2>/dev/null || fail "$1 ended before its window appeared: $(cat "$WORK/game.log")"
     sleep 0.1
   done
-  [ -n "$WIN" ] || fail "no game window"
+  [ -n "$WIN" ] || fail "no window of $1"
   sleep 0.5
+}
+
+# shown_window TITLE: prints the id of a shown window titled exactly TITLE
+# (a dialog, a message box, the editor), or nothing.
+shown_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+
+# wait_window SECONDS TITLE: waits up to SECONDS (whole) for a window titled
+# TITLE to be shown and prints its id; returns 1 if none was.
+wait_window() {
+  local id
+  for _ in $(seq 1 $(( $1 * 10 ))); do
+    id=$(shown_window "$2")
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
 
 # wait_until SECONDS COMMAND...: runs COMMAND every tenth of a second until

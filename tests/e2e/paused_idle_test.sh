@@ -45,13 +45,7 @@ mkdir -p "$WORK/pictures"
 /usr/bin/convert -size 300x260 xc:black -fill 'rgb(255,0,0)' -draw 'rectangle 20,20,120,120' \
   "BMP3:$WORK/pictures/level.bmp"
 press 116 20 3   # load, right button: by colour
-dialog=""
-for _ in $(seq 1 50); do
-  dialog=$(xdotool search --onlyvisible --name '^Load Game$' 2>/dev/null | head -1)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
-[ -n "$dialog" ] || fail "no load dialog"
+dialog=$(wait_window 5 'Load Game') || fail "no load dialog"
 xdotool mousemove --window "$dialog" 20 20 windowfocus "$dialog"
 sleep 1.5
 xdotool type --delay 10 "$WORK/pictures/level.bmp"

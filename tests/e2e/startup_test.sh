@@ -15,13 +15,7 @@ copy_world
 rm "$WORK/world/font.ttf"
 (cd "$WORK/world" && exec "$GAME") >"$WORK/nofont.log" 2>&1 &
 GAME_PID=$!
-msg=""
-for _ in $(seq 1 100); do
-  msg=$(xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1)
-  [ -n "$msg" ] && break
-  sleep 0.1
-done
-[ -n "$msg" ] || fail "no message box without font.ttf"
+msg=$(wait_window 10 'Moraplex') || fail "no message box without font.ttf"
 xdotool search --name 'Moraplex v0.99b' >/dev/null 2>&1 && fail "game window opened without font"
 # The box may not take keys the moment it is found (slowly under the
 # sanitizers): press Return until the game has ended.

@@ -115,16 +115,10 @@ moving() { shot "$WORK/running.png"; ! same "$WORK/running.png" "$WORK/stepped2.
 wait_until 3 moving || fail "Space did not resume"
 
 # --- Help: F1 and ? show a message, closed with Return -----------------------
-help_box() { xdotool search --onlyvisible --name '^Moraplex$' 2>/dev/null | head -1; }
+help_box() { shown_window 'Moraplex'; }
 for k in F1 question; do
   keys_to "$WIN" 300 400 "$k"
-  msg=""
-  for _ in $(seq 1 50); do
-    msg=$(help_box)
-    [ -n "$msg" ] && break
-    sleep 0.1
-  done
-  [ -n "$msg" ] || fail "$k shows no help"
+  msg=$(wait_window 5 'Moraplex') || fail "$k shows no help"
   for _ in $(seq 1 30); do
     [ -z "$(help_box)" ] && break
     keys_to "$msg" 10 10 Return 2>/dev/null || true

@@ -257,8 +257,7 @@ TEST_F(SaveTest, AProtectedSaveIsRefusedAndAClosedFolderWrittenInPlace) {
         SCOPED_TRACE(c.name);
         std::string path = dir.file(c.name);
         dir.write(c.name, "old");
-        chown(path.c_str(), kNobodyId, kNobodyId);
-        chmod(path.c_str(), c.mode);
+        GiveToNobody(path, c.mode);
         std::string shown = RunAsNobody([&] {
             gShownMessages.clear();
             SaveGame(g, path.c_str());

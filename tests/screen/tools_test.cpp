@@ -426,7 +426,9 @@ TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsKeepsFilledOnes) {
         std::vector<uint8_t> now = Snapshot(g);
         int painted = 0;
         for (size_t i = 0; i < now.size(); ++i) {
-            if (filled[i] != 0) ASSERT_EQ(now[i], filled[i]) << "cell " << i;
+            if (filled[i] != 0) {
+                ASSERT_EQ(now[i], filled[i]) << "cell " << i;
+            }
             if (filled[i] == 0 && now[i] == 3) ++painted;
         }
         EXPECT_GT(painted, 0);
@@ -457,7 +459,9 @@ TEST_F(ToolsTest, TextOnlyIntoEmptyCellsAndTheModeIsShown) {
     std::vector<uint8_t> now = Snapshot(g);
     int written = 0;
     for (size_t i = 0; i < now.size(); ++i) {
-        if (before[i] != 0) ASSERT_EQ(now[i], before[i]);
+        if (before[i] != 0) {
+            ASSERT_EQ(now[i], before[i]);
+        }
         if (now[i] == 3) ++written;
     }
     EXPECT_GT(written, 0);

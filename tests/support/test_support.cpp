@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <grp.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "SDL.h"
@@ -210,6 +212,20 @@ std::string RunAsNobody(const std::function<std::string()>& body) {
     int status = 0;
     waitpid(child, &status, 0);
     return result;
+}
+
+void GiveToNobody(const std::string& path, unsigned mode) {
+    // Where the tests already run as someone else, the file stays theirs:
+    // RunAsNobody then runs the body as that user.
+    chown(path.c_str(), kNobodyId, kNobodyId);
+    chmod(path.c_str(), static_cast<mode_t>(mode));
+}
+
+int FolderEntries(const std::string& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return -1;
+    return static_cast<int>(std::distance(begin(entries), end(entries)));
 }
 
 SmallDisk::SmallDisk(size_t bytes) {

@@ -84,6 +84,11 @@ private:
 std::string RunAsNobody(const std::function<std::string()>& body);
 // The user and group id RunAsNobody runs as (to give it files and folders).
 const unsigned kNobodyId = 65534;
+// GiveToNobody: makes the file at `path` nobody's, with permissions `mode`.
+void GiveToNobody(const std::string& path, unsigned mode);
+// FolderEntries: how many files and folders `folder` holds (-1 if it can't
+// be read), to tell that nothing was left behind.
+int FolderEntries(const std::string& folder);
 
 // SmallDisk: a tmpfs of `bytes` mounted on a new folder, unmounted and
 // removed at the end; mounted() is false where the tests may not mount.

@@ -44,6 +44,16 @@ protected:
         }
         return reach;
     }
+    // Steps the scene `steps` times and returns the most cells of `element`
+    // seen after any step.
+    int PeakCount(const char* element, int steps) {
+        int peak = 0;
+        for (int t = 0; t < steps; ++t) {
+            SimulationStep(*game);
+            peak = std::max(peak, Count(element));
+        }
+        return peak;
+    }
     // The highest row (smallest y) holding one of the elements; the
     // playfield's height if none.
     int Top(std::initializer_list<const char*> elements) const {
@@ -227,12 +237,7 @@ TEST_F(Showpiece, HeaterBoilsWaterIntoSteam) {
     Fill(0, 24, 64, 40, "Water");
     Fill(29, 50, 6, 6, "Heater");
     StartScene();
-    int steam = 0;
-    for (int t = 0; t < 600; ++t) {
-        SimulationStep(*game);
-        steam = std::max(steam, Count("Steam"));
-    }
-    EXPECT_GE(steam, 500);
+    EXPECT_GE(PeakCount("Steam", 600), 500);
 }
 
 // Lava poured into water meets it in a burst of steam and sets into a thick
@@ -244,11 +249,7 @@ TEST_F(Showpiece, LavaInWaterSetsIntoThickStone) {
     Fill(0, 64, 64, 32, "Water");
     Fill(24, 40, 16, 16, "Lava");
     StartScene();
-    int steam = 0;
-    for (int t = 0; t < 900; ++t) {
-        SimulationStep(*game);
-        steam = std::max(steam, Count("Steam"));
-    }
+    const int steam = PeakCount("Steam", 900);
     EXPECT_GE(Count("Stone"), 2 * 64);
     EXPECT_GE(steam, 100);
 }
