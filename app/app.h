@@ -1,11 +1,12 @@
 // Start-up and the main loop: creating and resetting the game state,
 // reading the first configuration, and the paced loop that runs the game.
 // This is the top of the core; the services every layer below may use
-// (the cells, the screen's lock and palette) are in app/services.h.
+// (the cells, the screen's lock and palette) are in services/services.h.
 #pragma once
 
-#include "app/game.h"
-#include "app/services.h"
+#include "services/game.h"
+#include "services/services.h"
+#include "config/config.h"  // ResetRules, for the callers that start a game
 
 union SDL_Event;
 
@@ -23,10 +24,6 @@ int InitGame(GameState& g, int width, int height, const char* configFile);
 // SetStartupValues: the drawing settings and switches a new game starts
 // with (speed 60, draw size 18, the seven brush sizes, no text cursor ...).
 void SetStartupValues(GameState& g);
-
-// ResetRules: empties the rule set so that a configuration can be read into
-// it. Frees every picture surface. Leaves cells and drawing settings alone.
-void ResetRules(GameState& g);
 
 // The main loop's own state, next to the GameState; all 0 or false at first.
 struct LoopState {

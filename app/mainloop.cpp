@@ -24,7 +24,7 @@
 
 #include "SDL.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 #include "sim/sim.h"

@@ -7,7 +7,7 @@
 
 #include "SDL.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "app/toolkit.h"
 #include "app/world_folder.h"
 #include "screen/screen.h"

@@ -8,7 +8,7 @@
 #include "SDL.h"
 #include "SDL_ttf.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
@@ -27,45 +27,6 @@ GameState* NewGameState() {
     if (g)
         for (int i = kToolBase; i < kButtonIds; ++i) g->buttonPicture[i] = -1;
     return g;
-}
-
-void ResetRules(GameState& g) {
-    g.interactionsOn = 1;
-    g.gravityOn = 1;
-    g.deathOn = 1;
-    g.randomBrush = 5;
-    g.pictureCount = 0;
-    LastGroup(g) = -1;
-    LastElement(g) = -1;
-    g.includeCount = 0;
-    for (int i = 0; i < 512; ++i) g.buttonPicture[i] = -1;
-    for (int e = 0; e < kElementCount; ++e) {
-        g.elementWeight[e] = 0;
-        g.elementDeathRate[e] = 32768;
-        g.elementDieTo[e] = 0;
-        g.elementColour[e] = Colour{0, 0, 0, 0};
-        g.elementViscosity[e] = 1;
-        g.elementSlide[e] = 1;
-        for (int k = 0; k < kInteractionSlots; ++k) g.interactionRate[e][k] = 0;
-        std::memset(g.elementName[e], 0, 256);
-    }
-    for (int i = 0; i < 256; ++i) std::memset(g.groupName[i], 0, 256);
-    // Grey ramp: entry 238 + i holds 16 * i - 1 for i = 1..16.
-    for (int i = 1; i <= 16; ++i) {
-        uint8_t level = static_cast<uint8_t>(16 * i - 1);
-        g.elementColour[238 + i] = Colour{level, level, level, 0};
-    }
-    for (int i = 0; i < kEventSlots; ++i) g.eventName[i][0] = 0;
-    for (int i = 0; i < kTriggerSlots; ++i) g.trigger[i].triggerEvent = -1;
-    for (int i = 0; i < kTimerSlots; ++i) g.timer[i].timerCount = 0;
-    for (int i = 0; i < kPictureSlots; ++i) {
-        if (g.pictureSurface[i]) SDL_FreeSurface(g.pictureSurface[i]);
-        g.pictureSurface[i] = nullptr;
-    }
-    g.elementColour[255] = Colour{255, 255, 255, 0};
-    g.elementDeathRate[0] = 0;
-    g.elementDeathRate[254] = 0;
-    g.elementDeathRate[255] = 0;
 }
 
 int InitGame(GameState& g, int width, int height, const char* configFile) {

@@ -12,7 +12,7 @@
 #include <wx/window.h>
 #include <wx/wx.h>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "editor/editor.h"
 
 namespace {

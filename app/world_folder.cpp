@@ -16,7 +16,7 @@
 #include <map>
 #include <vector>
 
-#include "app/platform.h"
+#include "services/platform.h"
 
 namespace fs = std::filesystem;
 

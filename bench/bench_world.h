@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // The reference scenes, in the order above.
 struct BenchScene {

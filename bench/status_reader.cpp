@@ -5,7 +5,7 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/game.h"
+#include "services/game.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "bench/bench_world.h"
 #include "bench/status_reader.h"
 #include "sim/sim.h"

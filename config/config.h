@@ -4,10 +4,14 @@
 
 #include <string>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // The reading position inside a configuration text (config/scanner.h).
 struct ConfigScanner;
+
+// ResetRules: empties the rule set so that a configuration can be read into
+// it. Frees every picture surface. Leaves cells and drawing settings alone.
+void ResetRules(GameState& g);
 
 // ReadConfig: reads one configuration into the rules, from the file `path`
 // (relative to the working directory) or, when `text` is given, from that
@@ -47,6 +51,10 @@ void CopyName(char* field, size_t capacity, const std::string& name);
 int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const char* source,
                 const char* folder = nullptr);
 
+// FreePictures: frees every picture surface and empties its slot; called by
+// ResetRules before a new rule set is read.
+void FreePictures(GameState& g);
+
 // LocateConfigFile: where a relative file named by a configuration (an
 // Include, "img/" and a picture's name) is found: in `folder` (the folder of
 // the file that names it; "" for a text or none), else in the working
@@ -57,7 +65,7 @@ std::string LocateConfigFile(const GameState& g, const std::string& folder, cons
 // WriteConfig: writes the editable rules (groups, elements, interactions)
 // as configuration text, headed by "Include menuitems" and "Include
 // settings". With a path the text goes to that file through ReplaceFile
-// (app/files.h: a file the user may not write is refused, a failure keeps
+// (services/files.h: a file the user may not write is refused, a failure keeps
 // the old file whole); otherwise into *text. Returns false, with the reason
 // in *error when given, if the file could not be written.
 bool WriteConfig(const GameState& g, const char* path, std::string* text,

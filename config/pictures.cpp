@@ -9,7 +9,7 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "config/scanner.h"
 
@@ -140,4 +140,11 @@ int ReadPicture(GameState& g, ConfigScanner* scanner, const char* kind, const ch
     g.pictureSurface[n] = surface;
     g.pictureCount = n + 1;
     return n;
+}
+
+void FreePictures(GameState& g) {
+    for (int i = 0; i < kPictureSlots; ++i) {
+        if (g.pictureSurface[i]) SDL_FreeSurface(g.pictureSurface[i]);
+        g.pictureSurface[i] = nullptr;
+    }
 }

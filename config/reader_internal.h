@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "services/game.h"
 #include "config/scanner.h"
 
 enum : int {

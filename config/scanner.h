@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "app/game.h"  // kMaxWordLength
+#include "services/game.h"  // kMaxWordLength
 
 enum ScanStatus : int {
     kScanOk = 0,

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "config/reader_internal.h"
 #include "screen/buttons.h"

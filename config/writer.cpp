@@ -10,7 +10,7 @@
 // operand of the line.
 #include <cstring>
 
-#include "app/files.h"
+#include "services/files.h"
 #include "config/config.h"
 
 namespace {

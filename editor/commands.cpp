@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstring>
 
-#include "app/app.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "screen/screen.h"

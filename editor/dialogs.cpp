@@ -6,7 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "editor/editor.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include <wx/dialog.h>
 
-#include "app/game.h"
+#include "services/game.h"
 
 class wxButton;
 class wxCheckBox;

@@ -11,7 +11,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "editor/editor.h"
 
 namespace {

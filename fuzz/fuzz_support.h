@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // FuzzInit: starts SDL (dummy video) and SDL_ttf, opens the fonts, installs
 // the message recorder and makes the scratch folder with its img/ pictures.

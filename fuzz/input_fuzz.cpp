@@ -18,7 +18,7 @@
 
 #include "SDL.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "fuzz/fuzz_support.h"
 #include "screen/screen.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/services.h"
+#include "services/services.h"
 #include "savegame/savegame.h"
 
 namespace {

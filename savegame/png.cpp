@@ -14,7 +14,7 @@
 #include <png.h>
 
 #include "SDL.h"
-#include "app/services.h"
+#include "services/services.h"
 #include "savegame/savegame.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // saving and loading around the PNG and BMP formats (png.cpp, bmp.cpp).
 //
 // Saving builds the whole file in memory and only then replaces the target
-// with ReplaceFile (app/files.h): a full disk or a vanished folder never
+// with ReplaceFile (services/files.h): a full disk or a vanished folder never
 // costs the player the save that was there before, and a save the player
 // made read-only is refused. Loading decodes the whole
 // picture before the playfield is touched: a damaged file leaves the game
@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/files.h"
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/files.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 

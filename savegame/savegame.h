@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // ---------------------------------------------------------------------------
 // 1. The game's operations
@@ -109,7 +109,7 @@ private:
     uint8_t cachedId_[kCacheSize];
 };
 
-// WriteFileReplacing: ReplaceFile (app/files.h) for a saved game: `path`
+// WriteFileReplacing: ReplaceFile (services/files.h) for a saved game: `path`
 // holds either its old content or all of the new; a file the player may not
 // write is refused. Returns false with the reason ("Permission denied.") in
 // *reason.

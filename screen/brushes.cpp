@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "SDL.h"
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "screen/screen.h"
 
 namespace {

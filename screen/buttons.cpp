@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
 #include "screen/tools.h"

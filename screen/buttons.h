@@ -16,7 +16,7 @@
 //      its row index, so append; never reorder.
 #pragma once
 
-#include "app/game.h"
+#include "services/game.h"
 
 // What a command does for one kind of click.
 typedef void (*CommandAction)(GameState& g);

@@ -13,7 +13,7 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/services.h"
+#include "services/services.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 

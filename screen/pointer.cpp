@@ -14,8 +14,8 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 #include "screen/tools.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "app/game.h"
+#include "services/game.h"
 
 struct SDL_Surface;
 struct _TTF_Font;

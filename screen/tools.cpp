@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "SDL.h"
-#include "app/services.h"
-#include "app/platform.h"
+#include "services/services.h"
+#include "services/platform.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 
@@ -23,48 +23,94 @@ const int kMagnifierGap = 16;
 
 }  // namespace
 
+namespace {
+
+// How a row's modifier keys must stand. Characters already carry Shift
+// ('F' and 'f' are one key), so only Ctrl and Alt decide for them.
+enum KeyMods : int {
+    kKeyAnyMods,    // any modifiers: keys that type nothing
+    kKeyPlain,      // neither Ctrl nor Alt
+    kKeyCtrl,       // Ctrl without Alt, Shift either way
+    kKeyCtrlShift,  // Ctrl and Shift without Alt
+};
+
+bool PauseKey(GameState& g, int, int) { TogglePause(g); return true; }
+bool StepKey(GameState& g, int, int) { StepOnce(g); return true; }
+bool UndoKey(GameState& g, int, int) { return UndoPlayfield(g); }
+bool RedoKey(GameState& g, int, int) { return RedoPlayfield(g); }
+bool MagnifierKey(GameState& g, int, int) { ToggleMagnifier(g); return true; }
+bool PickKey(GameState& g, int x, int y) { return PickElement(g, x, y); }
+bool EmptyOnlyKey(GameState& g, int, int) { ToggleEmptyOnly(g); return true; }
+bool HelpKey(GameState& g, int, int) {
+    ReleaseMouseButtons(g, true);
+    ShowMessage(HelpText());
+    return false;
+}
+bool ZoomKey(GameState& g, int, int) {
+    SetWindowScale(g, WindowScale(g) % kMaxWindowScale + 1);
+    return true;
+}
+
+// One row per key; the first row that matches wins, so a row with more
+// modifiers comes before the same key with fewer.
+struct ToolKey {
+    int sym;           // SDL key symbol; 0: the row matches `character` instead
+    int character;     // the character typed (Shift applied), for rows with sym 0
+    KeyMods mods;      // how Ctrl, Alt and Shift must stand
+    bool whileTyping;  // also acts while the text cursor exists (the key types nothing)
+    ToolCommand command;
+    bool (*action)(GameState& g, int x, int y);  // true: the screen should be presented
+};
+
+const ToolKey kToolKeys[] = {
+    // sym          character  mods           typing  command             action
+    {SDLK_F1,       0,         kKeyAnyMods,   true,   kToolKeyHelp,       HelpKey},
+    {SDLK_F11,      0,         kKeyAnyMods,   true,   kToolKeyZoom,       ZoomKey},
+    {SDLK_INSERT,   0,         kKeyAnyMods,   true,   kToolKeyEmptyOnly,  EmptyOnlyKey},
+    {SDLK_z,        0,         kKeyCtrlShift, false,  kToolKeyRedo,       RedoKey},
+    {SDLK_z,        0,         kKeyCtrl,      false,  kToolKeyUndo,       UndoKey},
+    {SDLK_y,        0,         kKeyCtrl,      false,  kToolKeyRedo,       RedoKey},
+    {0,             ' ',       kKeyPlain,     false,  kToolKeyPause,      PauseKey},
+    {0,             'f',       kKeyPlain,     false,  kToolKeyStep,       StepKey},
+    {0,             'F',       kKeyPlain,     false,  kToolKeyStep,       StepKey},
+    {0,             'z',       kKeyPlain,     false,  kToolKeyMagnifier,  MagnifierKey},
+    {0,             'Z',       kKeyPlain,     false,  kToolKeyMagnifier,  MagnifierKey},
+    {0,             'e',       kKeyPlain,     false,  kToolKeyPick,       PickKey},
+    {0,             'E',       kKeyPlain,     false,  kToolKeyPick,       PickKey},
+    {0,             'i',       kKeyPlain,     false,  kToolKeyEmptyOnly,  EmptyOnlyKey},
+    {0,             'I',       kKeyPlain,     false,  kToolKeyEmptyOnly,  EmptyOnlyKey},
+    {0,             '?',       kKeyPlain,     false,  kToolKeyHelp,       HelpKey},
+};
+
+bool ModsMatch(KeyMods want, int mods) {
+    const bool ctrl = mods & kModCtrl, alt = mods & kModAlt, shift = mods & kModShift;
+    switch (want) {
+    case kKeyAnyMods: return true;
+    case kKeyPlain: return !ctrl && !alt;
+    case kKeyCtrl: return ctrl && !alt;
+    case kKeyCtrlShift: return ctrl && shift && !alt;
+    }
+    return false;
+}
+
+}  // namespace
+
 ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor) {
-    // Keys that type nothing are free at any time.
-    if (sym == SDLK_F1) return kToolKeyHelp;
-    if (sym == SDLK_F11) return kToolKeyZoom;
-    if (sym == SDLK_INSERT) return kToolKeyEmptyOnly;
-    // Every character is the text tool's while its cursor exists (Ctrl+Z
-    // types character 26 there).
-    if (textCursor) return kToolKeyNone;
-    if (mods & kModCtrl) {
-        if (mods & kModAlt) return kToolKeyNone;
-        if (sym == SDLK_z) return (mods & kModShift) ? kToolKeyRedo : kToolKeyUndo;
-        if (sym == SDLK_y) return kToolKeyRedo;
-        return kToolKeyNone;
+    for (const ToolKey& key : kToolKeys) {
+        // Every character is the text tool's while its cursor exists (Ctrl+Z
+        // types character 26 there); only keys that type nothing still act.
+        if (textCursor && !key.whileTyping) continue;
+        if (key.sym != 0 ? key.sym != sym : key.character != unicode) continue;
+        if (!ModsMatch(key.mods, mods)) continue;
+        return key.command;
     }
-    if (mods & kModAlt) return kToolKeyNone;
-    switch (unicode) {
-    case ' ': return kToolKeyPause;
-    case 'f': case 'F': return kToolKeyStep;
-    case 'z': case 'Z': return kToolKeyMagnifier;
-    case 'e': case 'E': return kToolKeyPick;
-    case 'i': case 'I': return kToolKeyEmptyOnly;
-    case '?': return kToolKeyHelp;
-    default: return kToolKeyNone;
-    }
+    return kToolKeyNone;
 }
 
 bool RunToolCommand(GameState& g, ToolCommand command, int x, int y) {
-    switch (command) {
-    case kToolKeyPause: TogglePause(g); return true;
-    case kToolKeyStep: StepOnce(g); return true;
-    case kToolKeyUndo: return UndoPlayfield(g);
-    case kToolKeyRedo: return RedoPlayfield(g);
-    case kToolKeyMagnifier: ToggleMagnifier(g); return true;
-    case kToolKeyPick: return PickElement(g, x, y);
-    case kToolKeyEmptyOnly: ToggleEmptyOnly(g); return true;
-    case kToolKeyHelp:
-        ReleaseMouseButtons(g, true);
-        ShowMessage(HelpText());
-        return false;
-    case kToolKeyZoom: SetWindowScale(g, WindowScale(g) % kMaxWindowScale + 1); return true;
-    default: return false;
-    }
+    for (const ToolKey& key : kToolKeys)
+        if (key.command == command) return key.action(g, x, y);
+    return false;
 }
 
 void TogglePause(GameState& g) {

@@ -12,7 +12,7 @@
 
 #include <cstddef>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // --- Undo history (screen/undo.cpp) ---------------------------------------------
 //
@@ -64,7 +64,8 @@ enum ToolCommand : int {
     kToolKeyZoom,       // F11: window drawn 1, 2 or 3 times
 };
 
-// ToolKeyFor: the tool a key press asks for. `sym` is the SDL 1.2 key
+// ToolKeyFor: the tool a key press asks for, from the table of keys in
+// screen/tools.cpp (one row per key). `sym` is the SDL 1.2 key
 // symbol, `unicode` the character it types (0 none), `mods` the modifier
 // bits (kModShift, kModCtrl, kModAlt); with a text cursor only keys that
 // type no character count.

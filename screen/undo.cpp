@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "app/services.h"
+#include "services/services.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 #include "sim/sim.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "SDL.h"
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 

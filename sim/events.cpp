@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "sim/sim.h"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include <cstring>
 
-#include "app/platform.h"
+#include "services/platform.h"
 
 namespace {
 

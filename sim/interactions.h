@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/game.h"
-#include "app/platform.h"
+#include "services/game.h"
+#include "services/platform.h"
 
 // One interaction as the step tries it, copied from the element's tables.
 struct ActiveInteraction {

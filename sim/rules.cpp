@@ -4,7 +4,7 @@
 // the step itself is nothing but look-ups and comparisons.
 #include <cstdlib>
 
-#include "app/services.h"
+#include "services/services.h"
 #include "sim/sim.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // per-step particle update with its interactions, and scripted events.
 #pragma once
 
-#include "app/game.h"
+#include "services/game.h"
 
 // BuildRuleTables: derives moveWeight, moveChance, deathChance,
 // sprayDivisor, flowDivisor, gravityWeight and displaceChance from the

@@ -44,8 +44,8 @@
 #define SIM_X86 0
 #endif
 
-#include "app/platform.h"
-#include "app/services.h"
+#include "services/platform.h"
+#include "services/services.h"
 #include "sim/interactions.h"
 #include "sim/sim.h"
 

@@ -4,7 +4,7 @@
 
 #include "SDL.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"

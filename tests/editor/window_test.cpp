@@ -3,7 +3,7 @@
 #include <wx/notebook.h>
 #include <wx/uiaction.h>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "app/toolkit.h"
 #include "screen/screen.h"
 #include "tests/editor/support/editor_fixture.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
 #include "tests/savegame/image_files.h"

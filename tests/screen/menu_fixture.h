@@ -19,7 +19,7 @@
 
 #include "SDL.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "screen/screen.h"
 #include "tests/support/test_support.h"
 

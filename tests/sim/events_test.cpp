@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "services/platform.h"
 #include "tests/sim/sim_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/game.h"
-#include "app/platform.h"
+#include "services/game.h"
+#include "services/platform.h"
 
 struct ReferenceWorld {
     int width = 0, height = 0;

@@ -15,7 +15,7 @@
 #include "SDL.h"
 #include "SDL_ttf.h"
 #include "app/app.h"
-#include "app/platform.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
 #include "screen/tools.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
+#include "services/game.h"
 
 // The language's worked example: two groups, six elements, one Interaction,
 // an Icon, Set and On statements and a Message.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/game.h"
-#include "app/platform.h"
+#include "services/game.h"
+#include "services/platform.h"
 #include "config/config.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"

@@ -1,7 +1,7 @@
 // The screen services: the cells inside the screen surface, its lock and
 // palette. The one place below start-up where the screen is an SDL
 // surface rather than an opaque pointer.
-#include "app/services.h"
+#include "services/services.h"
 
 #include "SDL.h"
 

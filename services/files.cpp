@@ -7,7 +7,7 @@
 //
 // A rename would replace even a file its owner made read-only, so that is
 // checked first: the player's protection must hold.
-#include "app/files.h"
+#include "services/files.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/files.h"
+#include "services/files.h"
 #include "tests/support/test_support.h"
 
 namespace {

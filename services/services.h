@@ -4,7 +4,7 @@
 // SDL type: the surface stays an opaque pointer inside GameState.
 #pragma once
 
-#include "app/game.h"
+#include "services/game.h"
 
 // PlayfieldCells: a view of the cells inside the screen surface; all zero
 // (null origin) without a screen.

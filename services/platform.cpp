@@ -1,6 +1,6 @@
 // Headless defaults of the platform hooks, the random sequence and the
 // mouse-button release layer.
-#include "app/platform.h"
+#include "services/platform.h"
 
 #include <dlfcn.h>
 
@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "SDL.h"
-#include "app/game.h"
+#include "services/game.h"
 
 namespace {
 
