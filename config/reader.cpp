@@ -106,6 +106,16 @@ void CopyName(char* field, size_t capacity, const std::string& name) {
     std::memset(field + length, 0, capacity - length);
 }
 
+std::string CleanDescription(const std::string& text) {
+    std::string clean;
+    for (char c : text) clean += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+    size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+    if (clean.size() > kInfoSize - 1) clean.resize(kInfoSize - 1);
+    return clean;
+}
+
 bool ReadConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {
     bool missing = false;
     bool ok = ReadOneConfig(g, path ? path : "", text, &missing);
