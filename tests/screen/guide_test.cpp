@@ -1,6 +1,7 @@
 // What a world may offer a player finding their way: the states outlined on
 // the menu, names on hover, the element search, and the descriptions behind
 // them. Each is off for a world that does not ask for it.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ TEST_F(GuideTest, StatesAreOutlinedOnlyWhereTheWorldShowsThem) {
     for (int k = 0; k < 12; ++k) EXPECT_EQ(OutlineAt(g, kButtonCommand, k), Black(g)) << k;
 
     g.guide.showStates = 1;
+    RedrawMenu(g);
     struct Case { int speed; int outlined; } cases[] = {
         {0, pause}, {1, pause}, {20, slow}, {7, slow}, {60, play}, {150, play}, {10000, fast}, {500, fast}, {33, -1},
     };
@@ -78,7 +80,8 @@ TEST_F(GuideTest, StatesAreOutlinedOnlyWhereTheWorldShowsThem) {
 
 TEST_F(GuideTest, HoverNamesEveryKindOfButton) {
     GameState& g = Guided();
-    ASSERT_TRUE(ReadConfig(g, nullptr, "Describe Element Water flows and puts out fire\nDescribe Group Group1 loose stuff\n"));
+    std::snprintf(g.guide.elementInfo[2], kInfoSize, "flows and puts out fire");
+    std::snprintf(g.guide.groupInfo[1], kInfoSize, "loose stuff");
     g.drawsize = 18;
     SetSpeed(g, 60);
     struct Case { int kind, index; const char* text; } cases[] = {

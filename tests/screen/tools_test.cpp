@@ -706,7 +706,7 @@ TEST_F(ToolsTest, LoadingASmallPictureKeepsEveryButtonInTheWindow) {
 
         EXPECT_EQ(g.playfieldWidth, 420);
         EXPECT_EQ(g.playfieldHeight, 420);
-        EXPECT_EQ(Cell(g, 299, 199), mask == 1 ? 3 : Cell(g, 299, 199));
+        if (mask == 1) EXPECT_EQ(Cell(g, 299, 199), 3);
         EXPECT_EQ(Cell(g, 300, 200), 0);
         for (const Entry& e : HitList(g)) {
             EXPECT_LE(e.x + e.w, g.screen->w) << e.kind << " " << e.index;
