@@ -168,12 +168,12 @@ void SaveGame(GameState& g, const char* path) {
     SaveGameFile(g, path);
 }
 
-void LoadGame(GameState& g, const char* path, bool mapColours) {
+LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours) {
     std::string chosen;
     if (!path) {
         ReleaseMouseButtons(g, true);
-        if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return;
+        if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return kLoadCancelled;
         path = chosen.c_str();
     }
-    LoadGameFile(g, path, mapColours);
+    return LoadGameFile(g, path, mapColours);
 }

@@ -28,7 +28,9 @@ void SaveGame(GameState& g, const char* path);
 // cannot be read, or a BMP refused for its size, shows a message and changes
 // nothing; after a load, and after a refused BMP, elementPresent is
 // recomputed.
-void LoadGame(GameState& g, const char* path, bool mapColours);
+// Returns what happened (kLoadCancelled when the dialog was cancelled).
+enum LoadOutcome : int;
+LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours);
 
 // IsPngPath: the format rule of saving: PNG when the path ends in ".png"
 // (in any case) or has 4 characters or fewer, BMP otherwise.
@@ -42,6 +44,7 @@ enum LoadOutcome : int {
     kLoaded = 0,       // the playfield now holds the picture
     kLoadFailed = 1,   // a message was shown; playfield, size and presence untouched
     kLoadRefused = 2,  // a BMP outside 122..1920 pixels: a message with the limits, presence recomputed
+    kLoadCancelled = 3,  // the dialog was cancelled: nothing happened
 };
 
 // SaveGameFile / LoadGameFile: SaveGame and LoadGame for a known path, with

@@ -37,15 +37,13 @@ void GrowToMenus(GameState& g) {
 }
 void LoadChosen(GameState& g) {
     RunUndoable(g, [](GameState& g) {
-        LoadGame(g, nullptr, false);
-        GrowToMenus(g);
+        if (LoadGame(g, nullptr, false) == kLoaded) GrowToMenus(g);
     });
 }
 // The saved game's palette may differ from the rules: map its colours.
 void LoadChosenMapped(GameState& g) {
     RunUndoable(g, [](GameState& g) {
-        LoadGame(g, nullptr, true);
-        GrowToMenus(g);
+        if (LoadGame(g, nullptr, true) == kLoaded) GrowToMenus(g);
     });
 }
 void ClearUndoable(GameState& g) { RunUndoable(g, ClearPlayfield); }

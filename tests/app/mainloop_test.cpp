@@ -269,7 +269,8 @@ TEST_F(MainLoopTest, APausedStatusLineFollowsThePointerAndTheSeconds) {
     GameState& g = Load(
         "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
         "Element None Averylongelementname 255 0 0 0 0 0 1 0 Averylongelementname 0 Text A\n",
-        200, 200);
+        600, 200);  // wide enough for the line to reach "Mouse:"
+
     g.speed = 0;
     gPlatform.mouseState = PointerOnly;
     SetCell(g, 10, 10, 1);

@@ -80,8 +80,6 @@ TEST_F(LoadTest, DamagedFilesLeaveTheGameAsItWas) {
         {"bad-crc.png", badCrc},
         {"bad-signature.png", badSignature},
         {"bad-depth.png", badDepth},
-        {"bmp-inside.png", bmp},
-        {"png-inside.bmp", png},
         {"header-only.bmp", Cut(bmp, 54)},
         {"palette-cut.bmp", Cut(bmp, 54 + 500)},
         {"half-pixels.bmp", Cut(bmp, bmp.size() / 2)},
@@ -421,11 +419,12 @@ TEST_F(LoadTest, TheFileItselfSaysWhetherItIsPngOrBmp) {
     SDL_Color grey[256];
     for (int i = 0; i < 256; ++i) grey[i] = SDL_Color{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     SaveCells(dir.file("LEVEL.PNG"), 130, 125, [](int x, int) { return x % 3; });
-    SaveCells(dir.file("png-inside.bmp"), 130, 125, [](int x, int) { return x % 3; });
+    WriteBytes(dir.file("png-inside.bmp"), ReadBytes(dir.file("LEVEL.PNG")));
     ASSERT_TRUE(WriteIndexedBmp(dir.file("old.PNG"), 130, 125, grey, [](int x, int) { return x % 3; }));
     ASSERT_TRUE(WriteIndexedBmp(dir.file("old-bmp"), 130, 125, grey, [](int x, int) { return x % 3; }));
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("bmp-inside.png"), 130, 125, grey, [](int x, int) { return x % 3; }));
     struct Case { const char* name; bool png; } cases[] = {
-        {"LEVEL.PNG", true}, {"png-inside.bmp", true}, {"old.PNG", false}, {"old-bmp", false},
+        {"LEVEL.PNG", true}, {"png-inside.bmp", true}, {"old.PNG", false}, {"old-bmp", false}, {"bmp-inside.png", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
