@@ -38,6 +38,7 @@ struct LoopState {
     int pointerX, pointerY;   // pointer in window coordinates, read every pass
     unsigned presentTick;     // tick at which the last presentation after a step began
     unsigned presentCost;     // ms that presentation took
+    unsigned idleLineTick;    // tick at the last status-line redraw of a paused game
     bool quit;                // set by the window's close request
 };
 

@@ -25,6 +25,7 @@
 #include "SDL.h"
 #include "app/app.h"
 #include "services/platform.h"
+#include "screen/guide.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
@@ -47,6 +48,11 @@ namespace {
 // A paused pass sleeps this long: some 200 passes a second still answer the
 // mouse and keys at once, at a small share of a core.
 const unsigned kPausedSleepMs = 5;
+
+// Paused, the status line is redrawn when the pointer moves and at least
+// this often, so it names the cell under a still pointer as it changes (a
+// tap making its element, an editor change).
+const unsigned kIdleLineMs = 1000;
 
 // A display shows no more than this many frames per second.
 const unsigned kRefreshMs = 1000 / 60;
@@ -91,6 +97,15 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN: {
         int code = event.key.keysym.unicode;
+        if (g.guide.searching) {
+            // Every key belongs to the open search; the line shows it at once.
+            SearchKey(g, event.key.keysym.sym, code);
+            UnlockScreen(g);
+            DrawStatusLine(g, g.speed == 0 ? 0 : loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+            LockScreen(g);
+            FlipScreen(g);
+            break;
+        }
         ToolCommand tool = ToolKeyFor(event.key.keysym.sym, code, event.key.keysym.mod, g.textElement != -1);
         if (tool != kToolKeyNone) {
             int x = 0, y = 0;
@@ -99,7 +114,7 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
                 // Shown at once, with the status line: a paused game
                 // presents nothing by itself.
                 UnlockScreen(g);
-                DrawStatusLine(g, loop.stepsPerSecond, x, y);
+                DrawStatusLine(g, g.speed == 0 ? 0 : loop.stepsPerSecond, x, y);
                 LockScreen(g);
                 FlipScreen(g);
             }
@@ -135,7 +150,7 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
         int width, height, w = event.resize.w, h = event.resize.h;
         if (!ScaledResize(g, &w, &h)) break;
         PlayfieldSizeForWindow(w, h, &width, &height);
-        SetPlayfieldSize(g, width, height);
+        ResizePlayfield(g, width, height);
         RedrawMenu(g);
         break;
     }
@@ -200,8 +215,20 @@ void RunLoopPass(GameState& g, LoopState& loop) {
         FlipScreen(g);
     } else {
         g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
-        // The magnifier follows the pointer even while nothing else moves.
-        if (g.tools.magnifierFactor > 0 && (loop.pointerX != lastX || loop.pointerY != lastY)) FlipScreen(g);
+        const bool moved = loop.pointerX != lastX || loop.pointerY != lastY;
+        const unsigned tick = gPlatform.tick();
+        if (g.speed == 0 && (moved || tick - loop.idleLineTick >= kIdleLineMs)) {
+            // No step redraws the status line of a paused game: it follows
+            // the pointer here, and counts no steps.
+            loop.idleLineTick = tick;
+            UnlockScreen(g);
+            DrawStatusLine(g, 0, loop.pointerX, loop.pointerY);
+            LockScreen(g);
+            FlipScreen(g);
+        } else if (g.tools.magnifierFactor > 0 && moved) {
+            // The magnifier follows the pointer even while nothing else moves.
+            FlipScreen(g);
+        }
     }
 }
 

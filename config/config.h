@@ -33,6 +33,10 @@ int FindElement(const GameState& g, const char* name);
 int FindGroup(const GameState& g, const char* name);
 // FindEvent: index of the event with this name, -1 when there is none.
 int FindEvent(const GameState& g, const char* name);
+// CleanDescription: a description as the status line can show it and the
+// writer can write it on one line: control characters become blanks, blanks
+// at either end are dropped, and it is cut to kInfoSize - 1 bytes.
+std::string CleanDescription(const std::string& text);
 // CopyName: a name into a fixed text field of `capacity` bytes, cut to
 // fit; the rest of the field is zeroed. Used by the reader and the editor.
 void CopyName(char* field, size_t capacity, const std::string& name);

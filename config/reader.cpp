@@ -106,6 +106,16 @@ void CopyName(char* field, size_t capacity, const std::string& name) {
     std::memset(field + length, 0, capacity - length);
 }
 
+std::string CleanDescription(const std::string& text) {
+    std::string clean;
+    for (char c : text) clean += (static_cast<unsigned char>(c) < 32 || c == 127) ? ' ' : c;
+    size_t first = clean.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
+    if (clean.size() > kInfoSize - 1) clean.resize(kInfoSize - 1);
+    return clean;
+}
+
 bool ReadConfig(GameState& g, const char* path, const char* text, bool* dieToMissing) {
     bool missing = false;
     bool ok = ReadOneConfig(g, path ? path : "", text, &missing);
@@ -321,6 +331,13 @@ void ResetRules(GameState& g) {
         std::memset(g.elementName[e], 0, 256);
     }
     for (int i = 0; i < 256; ++i) std::memset(g.groupName[i], 0, 256);
+    // What a world opts into goes with its rules: another configuration
+    // starts from the plain menu and status line.
+    g.guide.showStates = g.guide.hoverNames = g.guide.searchKey = 0;
+    g.guide.searching = false;
+    g.guide.query[0] = 0;
+    std::memset(g.guide.elementInfo, 0, sizeof g.guide.elementInfo);
+    std::memset(g.guide.groupInfo, 0, sizeof g.guide.groupInfo);
     // Grey ramp: entry 238 + i holds 16 * i - 1 for i = 1..16.
     for (int i = 1; i <= 16; ++i) {
         uint8_t level = static_cast<uint8_t>(16 * i - 1);

@@ -21,6 +21,9 @@ int* IntegerSetting(GameState& g, const std::string& key) {
     if (key == "drawbrush") return &g.drawbrush;
     if (key == "drawsize") return &g.drawsize;
     if (key == "windowscale") return &g.tools.windowScale;
+    if (key == "showstates") return &g.guide.showStates;
+    if (key == "hovernames") return &g.guide.hoverNames;
+    if (key == "search") return &g.guide.searchKey;
     static const char* const kBrushKeys[7] = {"brushsize0", "brushsize1", "brushsize2", "brushsize3",
                                               "brushsize4", "brushsize5", "brushsize6"};
     for (int i = 0; i < 7; ++i)
@@ -151,6 +154,30 @@ StatementResult ReadSet(ReadState& st) {
         if (ScanName(s, &name)) *pending = name;
     }
     return kStatementDone;  // an unknown key is ignored with the rest of its line
+}
+
+// Describe Element <name> <text> / Describe Group <name> <text>: the one
+// line the status line shows beside the name when the pointer is on its
+// button. A name not defined (yet) is passed over, as Set does with names.
+StatementResult ReadDescribe(ReadState& st) {
+    GameState& g = *st.game;
+    std::string kind, name, text;
+    if (!ScanName(st.scanner, &kind) || !ScanName(st.scanner, &name)) return kStatementDone;
+    if (!ScanRestOfLine(st.scanner, &text, kMaxRestOfLine)) return kStatementDone;
+    char* field = nullptr;
+    if (kind == "Element") {
+        int id = FindElement(g, name.c_str());
+        if (id >= 0) field = g.guide.elementInfo[id];
+    } else if (kind == "Group") {
+        int index = FindGroup(g, name.c_str());
+        if (index >= 0) field = g.guide.groupInfo[index];
+    } else {
+        ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nDescribe needs Element or Group, not \"%s\".",
+                      st.path, st.statementLine, kind.c_str());
+        return kStatementFailed;
+    }
+    if (field) CopyName(field, kInfoSize, CleanDescription(text));
+    return kStatementDone;
 }
 
 // The numbers at the start of an On action's rest of line; false when
@@ -290,6 +317,7 @@ StatementResult RunStatement(ReadState& st, const std::string& keyword) {
     if (keyword == "Set") return ReadSet(st);
     if (keyword == "On") return ReadOn(st);
     if (keyword == "Message") return ReadMessage(st);
+    if (keyword == "Describe") return ReadDescribe(st);
     if (keyword == "//") return kStatementDone;  // the rest of the line is skipped
     ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\n\"%s\" is no function.", st.path, st.statementLine,
                   keyword.c_str());

@@ -135,6 +135,23 @@ void AppendInteractions(const GameState& g, std::string& out) {
     }
 }
 
+// The descriptions, last, where every name they use is defined. One that
+// ends in blanks after the cut, or belongs to a name that does not read
+// back, is left out rather than written wrong.
+void AppendDescriptions(const GameState& g, std::string& out) {
+    for (int i = 0; i < 256 && g.groupName[i][0]; ++i) {
+        std::string text = CleanDescription(std::string(g.guide.groupInfo[i], strnlen(g.guide.groupInfo[i], kInfoSize)));
+        if (text.empty() || !IsOneWord(g.groupName[i]) || FindGroup(g, g.groupName[i]) != i) continue;
+        out += "Describe Group " + std::string(g.groupName[i]) + " " + text + "\n";
+    }
+    for (int e = 0; e < kElementCount && g.elementName[e][0]; ++e) {
+        std::string text =
+            CleanDescription(std::string(g.guide.elementInfo[e], strnlen(g.guide.elementInfo[e], kInfoSize)));
+        if (text.empty() || ReadableName(g, e) == nullptr || FindElement(g, g.elementName[e]) != e) continue;
+        out += "Describe Element " + std::string(g.elementName[e]) + " " + text + "\n";
+    }
+}
+
 // The writer's words for a failed replacement of the file.
 std::string Reason(const FileFailure& failure) {
     const char* what = "cannot write";
@@ -154,6 +171,7 @@ bool WriteConfig(const GameState& g, const char* path, std::string* text, std::s
     AppendGroups(g, out);
     AppendElements(g, out);
     AppendInteractions(g, out);
+    AppendDescriptions(g, out);
     if (text) *text = out;
     if (!path) return true;
     if (!path[0]) {

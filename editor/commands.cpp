@@ -80,6 +80,7 @@ void ConfigEditor::NewElement() {
     }
     int n = ++LastElement(game);
     CopyName(game.elementName[n], kNameSize, name);
+    game.guide.elementInfo[n][0] = 0;  // a new element has no description yet
     game.buttonPicture[256 + n] = 0;
     game.elementDeathRate[n] = 0;
     game.elementColour[n] = Colour{255, 255, 255, game.elementColour[n].spare};
@@ -118,6 +119,7 @@ void ConfigEditor::NewGroup() {
         if (p != -1) {
             int g = ++LastGroup(game);
             CopyName(game.groupName[g], kNameSize, name);
+            game.guide.groupInfo[g][0] = 0;  // nor a description left from a removed group
             game.buttonPicture[g] = p;
             // Behind every group that exists, this one's stale slot included.
             long long largest = LLONG_MIN;

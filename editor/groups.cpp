@@ -23,6 +23,7 @@ void DeleteGroup(GameState& g, int group) {
         std::memcpy(g.groupName[a], g.groupName[a + 1], kNameSize);
         g.groupMenuOrder[a] = g.groupMenuOrder[a + 1];
         g.buttonPicture[a] = g.buttonPicture[a + 1];
+        std::memcpy(g.guide.groupInfo[a], g.guide.groupInfo[a + 1], kInfoSize);  // its description goes along
     }
     LastGroup(g) -= 1;
     RedrawMenu(g);

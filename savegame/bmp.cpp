@@ -2,7 +2,7 @@
 // 8-bit bitmap with the element colours as its 256-entry colour table.
 //
 // A loaded BMP must be 122 to 1920 pixels on each side; other sizes are
-// ignored without a word, as the game always did. The size is read from the
+// refused with a message that gives the limits. The size is read from the
 // header before SDL decodes anything, so that a header claiming a gigantic
 // picture cannot make SDL allocate it.
 #include <cstring>
@@ -55,7 +55,12 @@ LoadOutcome CheckBmpHeader(SDL_RWops* rw, std::string* reason) {
         *reason = "the BMP file is damaged (its header gives no picture size).";
         return kLoadFailed;
     }
-    if (!AcceptedBmpSide(width) || !AcceptedBmpSide(height)) return kLoadRefused;
+    if (!AcceptedBmpSide(width) || !AcceptedBmpSide(height)) {
+        *reason = "the picture is " + std::to_string(width) + " x " + std::to_string(height) + "; pictures from " +
+                  std::to_string(kBmpMinSide) + " to " + std::to_string(kBmpMaxSide) +
+                  " cells wide and high can be loaded.";
+        return kLoadRefused;
+    }
     return kLoaded;
 }
 

@@ -9,6 +9,9 @@
 // exactly as it was.
 #include "savegame/savegame.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "SDL.h"
@@ -35,7 +38,21 @@ std::string LoadFailure(const char* path, const std::string& reason) {
 bool IsPngPath(const char* path) {
     size_t length = std::strlen(path);
     if (length <= 4) return true;
-    return std::memcmp(path + length - 4, ".png", 4) == 0;
+    return strcasecmp(path + length - 4, ".png") == 0;
+}
+
+bool LooksLikePng(const char* path) {
+    // A file says what it is in its first bytes: a save named "x.PNG" by an
+    // older game is a BMP, and loads as one.
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return IsPngPath(path);
+    unsigned char start[8] = {0};
+    size_t got = std::fread(start, 1, sizeof start, file);
+    std::fclose(file);
+    static const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got == sizeof start && std::memcmp(start, kPngSignature, sizeof start) == 0) return true;
+    if (got >= 2 && start[0] == 'B' && start[1] == 'M') return false;
+    return IsPngPath(path);
 }
 
 bool FitsPlayfield(int width, int height, std::string* reason) {
@@ -114,10 +131,11 @@ LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours) {
     }
     DecodedGame image;
     std::string reason;
-    LoadOutcome outcome = IsPngPath(path) ? DecodePng(g, path, mapColours, &image, &reason)
-                                          : DecodeBmp(g, path, mapColours, &image, &reason);
+    LoadOutcome outcome = LooksLikePng(path) ? DecodePng(g, path, mapColours, &image, &reason)
+                                             : DecodeBmp(g, path, mapColours, &image, &reason);
     if (outcome == kLoadRefused) {
         UpdatePresence(g);
+        ShowMessage(LoadFailure(path, reason).c_str());
         return kLoadRefused;
     }
     if (outcome == kLoadFailed) {
@@ -150,12 +168,12 @@ void SaveGame(GameState& g, const char* path) {
     SaveGameFile(g, path);
 }
 
-void LoadGame(GameState& g, const char* path, bool mapColours) {
+LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours) {
     std::string chosen;
     if (!path) {
         ReleaseMouseButtons(g, true);
-        if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return;
+        if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return kLoadCancelled;
         path = chosen.c_str();
     }
-    LoadGameFile(g, path, mapColours);
+    return LoadGameFile(g, path, mapColours);
 }

@@ -25,20 +25,26 @@ void SaveGame(GameState& g, const char* path);
 // LoadGame: reads a saved game from `path` (or one chosen in the "Load Game"
 // dialog), resizing the playfield to it; mapColours converts colours to the
 // nearest palette entries instead of taking pixel values as ids. A file that
-// cannot be read shows a message and changes nothing; after a load, and
-// after a BMP refused for its size, elementPresent is recomputed.
-void LoadGame(GameState& g, const char* path, bool mapColours);
+// cannot be read, or a BMP refused for its size, shows a message and changes
+// nothing; after a load, and after a refused BMP, elementPresent is
+// recomputed.
+// Returns what happened (kLoadCancelled when the dialog was cancelled).
+enum LoadOutcome : int;
+LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours);
 
-// IsPngPath: the format rule shared by saving and loading: PNG when the
-// path ends in exactly ".png" (case matters) or has 4 characters or fewer,
-// BMP otherwise.
+// IsPngPath: the format rule of saving: PNG when the path ends in ".png"
+// (in any case) or has 4 characters or fewer, BMP otherwise.
 bool IsPngPath(const char* path);
+// LooksLikePng: the format rule of loading: what the file's first bytes
+// say (the PNG signature, or "BM"), else IsPngPath.
+bool LooksLikePng(const char* path);
 
 // What LoadGameFile did.
 enum LoadOutcome : int {
     kLoaded = 0,       // the playfield now holds the picture
     kLoadFailed = 1,   // a message was shown; playfield, size and presence untouched
-    kLoadRefused = 2,  // a BMP outside 122..1920 pixels: silently ignored, presence recomputed
+    kLoadRefused = 2,  // a BMP outside 122..1920 pixels: a message with the limits, presence recomputed
+    kLoadCancelled = 3,  // the dialog was cancelled: nothing happened
 };
 
 // SaveGameFile / LoadGameFile: SaveGame and LoadGame for a known path, with
@@ -75,8 +81,8 @@ bool EncodeBmp(const GameState& g, std::vector<uint8_t>* bytes, std::string* rea
 
 // DecodePng / DecodeBmp: read the file at `path` into *image, taking pixel
 // values as ids or (mapColours) mapping colours to the nearest entries of
-// elementColour. On kLoadFailed *reason says why; kLoadRefused (BMP only)
-// is the silent size refusal.
+// elementColour. On kLoadFailed and kLoadRefused (a BMP of a size outside
+// the limits) *reason says why.
 LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
                       std::string* reason);
 LoadOutcome DecodeBmp(const GameState& g, const char* path, bool mapColours, DecodedGame* image,

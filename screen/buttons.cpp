@@ -2,6 +2,7 @@
 // command (see screen/buttons.h for how to add one).
 #include "screen/buttons.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "services/platform.h"
@@ -23,12 +24,27 @@ const char* const kSliderKeyword = "size";
 // --- The commands' actions ----------------------------------------------------
 
 void SaveChosen(GameState& g) { SaveGame(g, nullptr); }
+
+// A picture smaller than the smallest window the menus fit in is loaded
+// into the top-left corner of a playfield of that smallest size (the rest
+// empty), so every button stays inside the window; saving writes that
+// playfield.
+void GrowToMenus(GameState& g) {
+    if (!g.screen || (g.playfieldWidth >= kSmallestPlayfield && g.playfieldHeight >= kSmallestPlayfield)) return;
+    SetPlayfieldSize(g, std::max(g.playfieldWidth, static_cast<int>(kSmallestPlayfield)),
+                     std::max(g.playfieldHeight, static_cast<int>(kSmallestPlayfield)));
+    UpdatePresence(g);
+}
 void LoadChosen(GameState& g) {
-    RunUndoable(g, [](GameState& g) { LoadGame(g, nullptr, false); });
+    RunUndoable(g, [](GameState& g) {
+        if (LoadGame(g, nullptr, false) == kLoaded) GrowToMenus(g);
+    });
 }
 // The saved game's palette may differ from the rules: map its colours.
 void LoadChosenMapped(GameState& g) {
-    RunUndoable(g, [](GameState& g) { LoadGame(g, nullptr, true); });
+    RunUndoable(g, [](GameState& g) {
+        if (LoadGame(g, nullptr, true) == kLoaded) GrowToMenus(g);
+    });
 }
 void ClearUndoable(GameState& g) { RunUndoable(g, ClearPlayfield); }
 void OpenEditorCommand(GameState& g) { gPlatform.openEditor(g); }
@@ -46,6 +62,7 @@ void FastButSeen(GameState& g) { SetSpeed(g, 500); }
 void FlipGravity(GameState& g) {
     g.gravityDirection = -g.gravityDirection;
     BuildRuleTables(g);
+    if (g.guide.showStates) RedrawMenu(g);  // its outline shows the new way
 }
 
 // The menu just redrawn shows the frame's new values; the click ends here.

@@ -15,6 +15,7 @@
 #include "SDL_ttf.h"
 #include "services/services.h"
 #include "screen/buttons.h"
+#include "screen/guide.h"
 #include "screen/screen.h"
 
 namespace {
@@ -150,9 +151,12 @@ void DrawGroupColumn(GameState& g, int white, int black) {
 
 void DrawElementColumn(GameState& g) {
     int ids[255];
-    auto shown = [&g](int e) {
-        return g.elementGroup[e] != kNoGroup && g.elementGroup[e] == g.drawgroup &&
-               ButtonSurface(g, 256 + e) != nullptr;
+    // An element search with letters typed shows its matches from every
+    // group instead of the current group.
+    const bool filtered = g.guide.searching && g.guide.query[0];
+    auto shown = [&g, filtered](int e) {
+        bool listed = filtered ? SearchMatches(g, e) : g.elementGroup[e] != kNoGroup && g.elementGroup[e] == g.drawgroup;
+        return listed && ButtonSurface(g, 256 + e) != nullptr;
     };
     int n = MenuOrder(g.elementMenuOrder, shown, ids);
     long cursor = 40;
@@ -205,13 +209,15 @@ void DrawSizeButtons(GameState& g, int white, int black) {
     }
 }
 
-void DrawCommandRow(GameState& g, int black) {
+void DrawCommandRow(GameState& g, int white, int black) {
     long cursor = 44;
     for (int k = 0; k < kCommandCount; ++k) {
         if (!CommandVisible(g, kCommands[k])) continue;
         SDL_Surface* picture = ButtonSurface(g, kCommands[k].button);
         if (!picture) continue;
-        DrawButton(g, static_cast<int>(cursor), 4, picture, black, kButtonCommand, k);
+        // A world that shows states outlines the buttons that are on, as
+        // the chosen tool is outlined.
+        DrawButton(g, static_cast<int>(cursor), 4, picture, CommandShowsState(g, k) ? white : black, kButtonCommand, k);
         cursor += picture->w + 4;
     }
 }
@@ -248,7 +254,7 @@ void RedrawMenu(GameState& g) {
     DrawElementColumn(g);
     DrawToolRow(g, white, black);
     DrawSizeButtons(g, white, black);
-    DrawCommandRow(g, black);
+    DrawCommandRow(g, white, black);
     FlipScreen(g);
 }
 
@@ -304,8 +310,13 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
 
 void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY) {
     if (!g.screen) return;
-    int cell = PlayfieldPixel(g, pointerX, pointerY);
-    std::string line = FormatStatusLine(g, stepsPerSecond, cell);
+    std::string line;
+    if (g.guide.searching) {
+        line = SearchLine(g);
+    } else {
+        line = HoverText(g, pointerX, pointerY);
+        if (line.empty()) line = FormatStatusLine(g, stepsPerSecond, PlayfieldPixel(g, pointerX, pointerY));
+    }
     SDL_Surface* text = nullptr;
     if (g.smallFont) {
         SDL_Color white = {255, 255, 255, 0};

@@ -17,6 +17,7 @@
 #include "services/platform.h"
 #include "services/services.h"
 #include "screen/buttons.h"
+#include "screen/guide.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 
@@ -28,6 +29,9 @@ enum : int { kLeft = 1, kMiddle = 2, kRight = 4 };
 // Above this the text tool has no font: no glyph that large fits any window
 // and the font library would render huge bitmaps for nothing.
 const int kMaxTextFontSize = 2000;
+
+// The control characters the text tool reacts to.
+enum : int { kBackspace = 8, kEscape = 27, kDelete = 127 };
 
 int ClampToInt16(int v) { return v < INT16_MIN ? INT16_MIN : (v > INT16_MAX ? INT16_MAX : v); }
 
@@ -52,6 +56,13 @@ bool WalkButtons(GameState& g, int x, int y, int mask, bool pressed) {
     for (int i = 0; i < g.buttonCount && i < kMaxButtons; ++i) {
         if (!HitsButton(g.buttonRect[i], x, y)) continue;
         int kind = g.buttonKind[i], index = g.buttonIndex[i];
+        if (pressed && kind == kButtonElement && g.guide.searching) {
+            // A match clicked ends the search; the column changes back under
+            // the pointer, so the click ends here too.
+            SelectByMask(g, index, mask);
+            CloseSearch(g);
+            return false;
+        }
         if (pressed) {
             if (kind == kButtonElement) SelectByMask(g, index, mask);
             if (kind == kButtonGroup) SelectGroup(g, index);
@@ -125,12 +136,26 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
 
 void HandleKey(GameState& g, int code) {
     if (g.textElement == -1 || code < 1 || code > 127) return;
+    // Control keys edit the typing; no font has a glyph for them.
+    if (code == kEscape) {
+        g.textElement = -1;
+        g.tools.typingSnapshot = false;
+        return;
+    }
+    if (code == kBackspace) {
+        TakeBackLetter(g);
+        return;
+    }
+    if (code < ' ' || code == kDelete) return;
     // A run of typing at one cursor is one undo step.
     if (!g.tools.typingSnapshot) {
         SaveSnapshot(g);
         g.tools.typingSnapshot = true;
     }
     char text[2] = {static_cast<char>(code), 0};
+    int boxW = 0, boxH = 0;
+    if (g.textFont && TTF_SizeText(g.textFont, text, &boxW, &boxH) == 0)
+        KeepLetterBox(g, g.textX, g.textY - boxH - TTF_FontDescent(g.textFont), boxW, boxH);
     int w = DrawText(g, g.textFont, text, g.textX, g.textY, g.textElement, true);
     // Typing on and on moves the cursor off the playfield, never past int.
     if (g.textX <= INT16_MAX) g.textX += w;
@@ -171,8 +196,10 @@ int SliderSize(int d, int w) {
 
 void SetSpeed(GameState& g, int speed) {
     if (speed == 0 && g.speed != 0) g.tools.resumeSpeed = g.speed;  // Space resumes at it
+    const bool outlineMoves = g.guide.showStates && SpeedCommand(speed) != SpeedCommand(g.speed);
     g.speed = speed;
     gPlatform.speedChanged(g);
+    if (outlineMoves) RedrawMenu(g);
 }
 
 void SelectElement(GameState& g, int element, int button) {

@@ -8,6 +8,7 @@
 #include "SDL.h"
 #include "services/services.h"
 #include "services/platform.h"
+#include "screen/guide.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 
@@ -47,9 +48,13 @@ bool HelpKey(GameState& g, int, int) {
     return false;
 }
 bool ZoomKey(GameState& g, int, int) {
-    SetWindowScale(g, WindowScale(g) % kMaxWindowScale + 1);
+    // Only scales whose window fits the desktop are offered.
+    int deskW = 0, deskH = 0;
+    if (!gPlatform.desktopSize(&deskW, &deskH)) deskW = deskH = 0;
+    SetWindowScale(g, NextWindowScale(g, deskW, deskH));
     return true;
 }
+bool SearchKey(GameState& g, int, int) { return OpenSearch(g); }
 
 // One row per key; the first row that matches wins, so a row with more
 // modifiers comes before the same key with fewer.
@@ -80,6 +85,7 @@ const ToolKey kToolKeys[] = {
     {0,             'i',       kKeyPlain,     false,  kToolKeyEmptyOnly,  EmptyOnlyKey},
     {0,             'I',       kKeyPlain,     false,  kToolKeyEmptyOnly,  EmptyOnlyKey},
     {0,             '?',       kKeyPlain,     false,  kToolKeyHelp,       HelpKey},
+    {0,             '/',       kKeyPlain,     false,  kToolKeySearch,     SearchKey},
 };
 
 bool ModsMatch(KeyMods want, int mods) {
@@ -147,9 +153,12 @@ const char* HelpText() {
            "  E\teyedropper: the element under the pointer on the left button\n"
            "  I, Insert\tpaint only into empty cells, on or off\n"
            "  F1, ?\tthis help\n"
-           "  F11\twindow zoom 1x, 2x, 3x\n"
-           "  (Space, F, Z, E, I, ? and Ctrl+Z, Ctrl+Y only while no text cursor is\n"
-           "  placed: with one, every key types.)\n"
+           "  F11\twindow zoom 1x, 2x, 3x, as far as the screen has room\n"
+           "  /\tfind an element by part of its name (where the world offers it):\n"
+           "  \ttype, then Return or a click picks it; Backspace, Esc leaves\n"
+           "  (Space, F, Z, E, I, ?, / and Ctrl+Z, Ctrl+Y only while no text cursor\n"
+           "  is placed: with one, every key types.)\n"
+           "  While typing: Backspace takes back the last letter, Esc ends typing\n"
            "\n"
            "Mouse\n"
            "  left, middle, right button\tpaint with the element chosen for it\n"
@@ -164,7 +173,10 @@ const char* HelpText() {
            "  brush sizes (a right click swaps them for the slider)\n"
            "  top: new, save, load (right: nearest colours), editor, pause (right:\n"
            "  1 step/s), slow, play, fast, gravity, border, turn right, turn left;\n"
-           "  where pictures are given: undo (right: redo), step\n";
+           "  where pictures are given: undo (right: redo), step\n"
+           "  Where the world offers it, the status line names the button under the\n"
+           "  pointer, and the running speed, gravity upside down and a closed\n"
+           "  border are outlined.\n";
 }
 
 void ToggleMagnifier(GameState& g) {
@@ -244,6 +256,32 @@ void SetWindowScale(GameState& g, int scale) {
     // playfield keeps its cells); back at 1 the window shrinks to the screen.
     SetPlayfieldSize(g, g.playfieldWidth, g.playfieldHeight);
     if (g.screen && WindowScale(g) == 1) gPlatform.scaleWindow(g.screen->w, g.screen->h);
+}
+
+int NextWindowScale(const GameState& g, int deskW, int deskH) {
+    const int w = g.screen ? g.screen->w : g.playfieldWidth + kWindowExtraWidth;
+    const int h = g.screen ? g.screen->h : g.playfieldHeight + kWindowExtraHeight;
+    for (int scale = WindowScale(g) % kMaxWindowScale + 1;; scale = scale % kMaxWindowScale + 1) {
+        if (scale == 1 || deskW <= 0 || deskH <= 0) return scale;
+        if (static_cast<long>(w) * scale <= deskW && static_cast<long>(h) * scale <= deskH) return scale;
+    }
+}
+
+void ResizePlayfield(GameState& g, int width, int height) {
+    Cells c = PlayfieldCells(g);
+    bool cuts = false;
+    if (c.origin)
+        for (int y = 0; y < c.height && !cuts; ++y) {
+            const uint8_t* row = &c.at(0, y);
+            // Columns beyond the new width, or whole rows below the new height.
+            for (int x = y < height ? std::max(width, 0) : 0; x < c.width; ++x)
+                if (row[x] != 0) {
+                    cuts = true;
+                    break;
+                }
+        }
+    if (cuts) SaveSnapshot(g);
+    SetPlayfieldSize(g, width, height);
 }
 
 bool ScaledResize(const GameState& g, int* w, int* h) {

@@ -40,6 +40,15 @@ void RunUndoable(GameState& g, void (*command)(GameState& g));
 bool UndoPlayfield(GameState& g);
 bool RedoPlayfield(GameState& g);
 
+// KeepLetterBox: before a letter is typed, the cells of its box (window
+// coordinates, clipped to the playfield) and the text cursor are kept for
+// TakeBackLetter. TakeBackLetter: the newest letter of the typing run
+// undone: its box's cells and the cursor as they were (Backspace). False
+// when no letter of the run is left; a new undo step, an undo or a redo
+// ends the run.
+bool KeepLetterBox(GameState& g, int x, int y, int w, int h);
+bool TakeBackLetter(GameState& g);
+
 struct HistoryStats {
     int undoSteps;
     int redoSteps;
@@ -62,6 +71,7 @@ enum ToolCommand : int {
     kToolKeyEmptyOnly,  // Insert, I: paint only into empty cells, on or off
     kToolKeyHelp,       // F1, ?: the keys and buttons
     kToolKeyZoom,       // F11: window drawn 1, 2 or 3 times
+    kToolKeySearch,     // /: the element search, where the world offers it
 };
 
 // ToolKeyFor: the tool a key press asks for, from the table of keys in
@@ -120,6 +130,15 @@ int WindowScale(const GameState& g);
 // SetWindowScale: the window drawn `scale` times (clamped to 1..3); the
 // playfield keeps its size and cells.
 void SetWindowScale(GameState& g, int scale);
+// NextWindowScale: the scale F11 goes to from the one in force: the next
+// of 2, 3, 1 whose window fits a desktop of deskW x deskH pixels (scale 1
+// always counts as fitting; a size of 0 or less means unknown: every scale
+// fits).
+int NextWindowScale(const GameState& g, int deskW, int deskH);
+// ResizePlayfield: the player resized the window to a width x height
+// playfield. A resize that cuts off cells holding anything is an undo step
+// first, so Ctrl+Z brings back the size and the cells.
+void ResizePlayfield(GameState& g, int width, int height);
 // ScaledResize: the window size a resize event of w x h (real pixels)
 // stands for; false when the event only reports the zoomed window itself.
 bool ScaledResize(const GameState& g, int* w, int* h);

@@ -8,6 +8,7 @@
 // cancelled) adds no step.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -24,11 +25,19 @@ struct Snapshot {
     std::vector<uint8_t> packed;  // zlib stream of the cells, row after row
 };
 
+// The cells one typed letter covered before it was stamped.
+struct TypedLetter {
+    int x = 0, y = 0, w = 0, h = 0;  // the letter's box, cells
+    int textX = 0;                   // the text cursor before the letter
+    std::vector<uint8_t> cells;      // the box's cells, row after row
+};
+
 struct UndoHistory {
     std::deque<Snapshot> undo;  // oldest first
     std::deque<Snapshot> redo;  // nearest last
     size_t bytes = 0;
     std::vector<uint8_t> rows;  // scratch: the cells without the pitch
+    std::vector<TypedLetter> letters;  // the letters of the typing run since its undo step
 };
 
 namespace {
@@ -144,6 +153,7 @@ bool Changed(GameState& g, UndoHistory& h, const Snapshot& s) {
 bool Move(GameState& g, std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
     UndoHistory* h = g.tools.history;
     if (!h || from.empty()) return false;
+    h->letters.clear();  // the boxes they kept belong to another playfield now
     Snapshot now;
     if (!Take(g, *h, &now)) return false;
     Snapshot target = Pop(*h, from);
@@ -158,6 +168,7 @@ bool Move(GameState& g, std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
 
 // Keep: `s` becomes the newest undo step; the redo steps go.
 void Keep(UndoHistory& h, Snapshot&& s) {
+    h.letters.clear();  // a new action: Backspace takes back only what follows
     while (!h.redo.empty()) Pop(h, h.redo);
     if (!h.undo.empty() && Same(h.undo.back(), s)) return;
     Push(h, h.undo, std::move(s));
@@ -192,6 +203,52 @@ bool UndoPlayfield(GameState& g) {
 
 bool RedoPlayfield(GameState& g) {
     return g.tools.history && Move(g, g.tools.history->redo, g.tools.history->undo);
+}
+
+bool KeepLetterBox(GameState& g, int x, int y, int w, int h) {
+    UndoHistory* history = History(g);
+    Cells c = PlayfieldCells(g);
+    if (!history || !c.origin) return false;
+    // Window coordinates to cells, clipped to the playfield.
+    long x0 = std::max(0L, static_cast<long>(x) - kFrameOffset), y0 = std::max(0L, static_cast<long>(y) - kFrameOffset);
+    long x1 = std::min(static_cast<long>(c.width), static_cast<long>(x) - kFrameOffset + w);
+    long y1 = std::min(static_cast<long>(c.height), static_cast<long>(y) - kFrameOffset + h);
+    TypedLetter letter;
+    letter.textX = g.textX;
+    if (x1 > x0 && y1 > y0) {
+        letter.x = static_cast<int>(x0);
+        letter.y = static_cast<int>(y0);
+        letter.w = static_cast<int>(x1 - x0);
+        letter.h = static_cast<int>(y1 - y0);
+    }
+    try {
+        letter.cells.resize(static_cast<size_t>(letter.w) * letter.h);
+        for (int j = 0; j < letter.h; ++j)
+            std::memcpy(&letter.cells[static_cast<size_t>(j) * letter.w], &c.at(letter.x, letter.y + j), letter.w);
+        history->letters.push_back(std::move(letter));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool TakeBackLetter(GameState& g) {
+    UndoHistory* h = g.tools.history;
+    Cells c = PlayfieldCells(g);
+    if (!h || h->letters.empty() || !c.origin) return false;
+    TypedLetter letter = std::move(h->letters.back());
+    h->letters.pop_back();
+    if (letter.x + letter.w <= c.width && letter.y + letter.h <= c.height)
+        for (int j = 0; j < letter.h; ++j)
+            std::memcpy(&c.at(letter.x, letter.y + j), &letter.cells[static_cast<size_t>(j) * letter.w], letter.w);
+    g.textX = letter.textX;
+    // Every letter of the run taken back: the run's undo step would undo
+    // nothing, so it goes, and the next letter starts a run of its own.
+    if (h->letters.empty() && !h->undo.empty() && !Changed(g, *h, h->undo.back())) {
+        Pop(*h, h->undo);
+        g.tools.typingSnapshot = false;
+    }
+    return true;
 }
 
 HistoryStats GetHistoryStats(const GameState& g) {

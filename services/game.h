@@ -61,6 +61,7 @@ enum : int {
     kFrameOffset = 40,        // cell (x, y) is screen pixel (x + 40, y + 40)
     kWindowExtraWidth = 79,   // window width = playfield width + 79
     kWindowExtraHeight = 94,  // window height = playfield height + 94
+    kSmallestPlayfield = 420, // cells each way a resize leaves at least: the menus fit beside it
 };
 
 enum PictureKind : int { kPictureFile = 1, kPictureHex = 2, kPictureText = 3 };
@@ -144,6 +145,27 @@ struct ToolState {
     bool typingSnapshot;   // the text run being typed has its snapshot already
 };
 
+enum : int {
+    kInfoSize = 160,   // a description of an element or group, with its terminating 0
+    kQuerySize = 32,   // letters of an element search, with the terminating 0
+};
+
+// What a world offers a player finding their way (screen/guide.h): the
+// states shown on the menu, the names of buttons under the pointer, the
+// element search, and the descriptions of elements and groups. All zero at
+// the start and after ResetRules: a world without "Set showstates", "Set
+// hovernames", "Set search" and Describe statements gets the plain menu and
+// status line.
+struct GuideState {
+    int showStates;   // "Set showstates": non-zero outlines the running speed, flipped gravity, closed border
+    int hoverNames;   // "Set hovernames": non-zero names the button under the pointer in the status line
+    int searchKey;    // "Set search": non-zero lets "/" open the element search
+    bool searching;   // the search is open; set by OpenSearch, cleared by CloseSearch
+    char query[kQuerySize];  // letters typed into the open search, 0-terminated
+    char elementInfo[kElementCount][kInfoSize];  // "Describe Element": one line each, "" none
+    char groupInfo[256][kInfoSize];              // "Describe Group": one line each, "" none
+};
+
 // ---------------------------------------------------------------------------
 // 3. GameState
 //
@@ -223,6 +245,7 @@ struct GameState {
     int textElement;                      // element the text tool writes; -1 = no text cursor
     InputState input;                     // mouse masks, stroke points, text font path
     ToolState tools;                      // undo history, pause, magnifier, zoom, empty-only
+    GuideState guide;                     // states shown, hover names, element search, descriptions
 };
 
 // ---------------------------------------------------------------------------

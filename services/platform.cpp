@@ -58,9 +58,29 @@ void Sdl2ScaleWindow(int width, int height) {
     if (setPosition) setPosition(window, kCentred, kCentred);
 }
 
+// The room SDL 2 gives windows on the first display (the desktop without
+// its panels). Looked up at run time like the zoom above.
+bool Sdl2DesktopSize(int* width, int* height) {
+    struct Rect {
+        int x, y, w, h;
+    };
+    typedef int (*BoundsFn)(int, Rect*);
+    BoundsFn bounds = nullptr;
+    if (void* sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_NOLOAD)) {
+        bounds = reinterpret_cast<BoundsFn>(dlsym(sdl2, "SDL_GetDisplayUsableBounds"));
+        dlclose(sdl2);
+    }
+    Rect r{};
+    if (!bounds || bounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+    *width = r.w;
+    *height = r.h;
+    return true;
+}
+
 const PlatformHooks kDefaults = {
     StderrMessage, SdlTick, WallSecond, SdlDelay, SdlModState, SdlMouseState,
     NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor, Sdl2ScaleWindow,
+    Sdl2DesktopSize,
 };
 
 uint32_t gRandomState = 1;

@@ -54,6 +54,8 @@ struct PlatformHooks {
     // screen surface drawn stretched to fill it (whole multiples only, so
     // the pointer maps back exactly).
     void (*scaleWindow)(int width, int height);
+    // The desktop's room for a window, pixels; false when unknown.
+    bool (*desktopSize)(int* width, int* height);
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts

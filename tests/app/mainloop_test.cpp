@@ -1,6 +1,7 @@
 // The main loop's pacing, event dispatch and size rules, with an injected
 // clock.
 #include <climits>
+#include <vector>
 
 #include "SDL.h"
 #include "app/app.h"
@@ -244,4 +245,52 @@ TEST_F(MainLoopTest, WheelChangesTheDrawSize) {
     DispatchEvent(g, loop, e);
     DispatchEvent(g, loop, e);
     EXPECT_EQ(g.drawsize, 19);
+}
+
+namespace {
+
+int gPointerX = 0, gPointerY = 0;
+int PointerOnly(int* x, int* y) {
+    *x = gPointerX;
+    *y = gPointerY;
+    return 0;
+}
+
+// The status line's pixels (rows H + 80 .. H + 93 of the screen).
+std::vector<uint8_t> StatusStrip(const GameState& g) {
+    const uint8_t* pixels = static_cast<const uint8_t*>(g.screen->pixels);
+    return std::vector<uint8_t>(pixels + (g.playfieldHeight + 80) * g.screen->pitch,
+                                pixels + (g.playfieldHeight + 94) * g.screen->pitch);
+}
+
+}  // namespace
+
+TEST_F(MainLoopTest, APausedStatusLineFollowsThePointerAndTheSeconds) {
+    GameState& g = Load(
+        "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+        "Element None Averylongelementname 255 0 0 0 0 0 1 0 Averylongelementname 0 Text A\n",
+        600, 200);  // wide enough for the line to reach "Mouse:"
+
+    g.speed = 0;
+    gPlatform.mouseState = PointerOnly;
+    SetCell(g, 10, 10, 1);
+    LoopState loop = Loop(16);
+    loop.stepsPerSecond = 60;  // what the last running second counted
+    gPointerX = gPointerY = 150;  // over an empty cell
+    gNow += 10;
+    RunLoopPass(g, loop);
+    const std::vector<uint8_t> onEmpty = StatusStrip(g);
+    gPointerX = gPointerY = 50;  // over the element
+    gNow += 10;
+    RunLoopPass(g, loop);
+    const std::vector<uint8_t> onElement = StatusStrip(g);
+    EXPECT_NE(onElement, onEmpty);
+    // A still pointer: nothing new within the second, then the line again.
+    SetCell(g, 10, 10, 0);
+    gNow += 10;
+    RunLoopPass(g, loop);
+    EXPECT_EQ(StatusStrip(g), onElement);
+    gNow += 1000;
+    RunLoopPass(g, loop);
+    EXPECT_EQ(StatusStrip(g), onEmpty);  // and FPS 0 as before: the same line
 }

@@ -39,8 +39,9 @@ shot "$WORK/typed.png"
 letters=$(count_colour "$WORK/typed.png" 60x40+90+320 FF0000)
 [ "$letters" -gt 10 ] || fail "a letter typed while paused is not shown ($letters red pixels)"
 
-# A picture loaded by colour while paused, at another size: the new
-# playfield and its menu are shown at once.
+# A picture loaded by colour while paused, smaller than the start-up
+# playfield: it goes into the top-left corner of a 420 x 420 playfield, so
+# the window keeps every button, and it is shown at once.
 mkdir -p "$WORK/pictures"
 /usr/bin/convert -size 300x260 xc:black -fill 'rgb(255,0,0)' -draw 'rectangle 20,20,120,120' \
   "BMP3:$WORK/pictures/level.bmp"
@@ -51,15 +52,14 @@ sleep 1.5
 xdotool type --delay 10 "$WORK/pictures/level.bmp"
 sleep 0.8
 xdotool key Return
-sized() { [ "$(window_size)" = "$1" ]; }
-wait_until 5 sized 379x354 || fail "the window is $(window_size), not the picture's size"
 xdotool mousemove --window "$WIN" 20 300
-sleep 0.5
-shot "$WORK/loaded.png"
+loaded() { shot "$WORK/loaded.png"; [ "$(pixel "$WORK/loaded.png" 100 100)" = "srgb(255,0,0)" ]; }
+wait_until 5 loaded
+[ "$(window_size)" = "499x514" ] || fail "the window is $(window_size), not the smallest that holds the menu"
 [ "$(pixel "$WORK/loaded.png" 100 100)" = "srgb(255,0,0)" ] || fail "the loaded picture is not shown: $(pixel "$WORK/loaded.png" 100 100)"
 [ "$(pixel "$WORK/loaded.png" 200 200)" = "srgb(0,0,0)" ] || fail "the loaded picture is not shown at 200,200"
-# The pause button at the top, the circle tool below the new playfield.
-for p in "200 20 200 20" "60 313 60 473"; do
+# The pause button at the top, the circle tool below the playfield.
+for p in "200 20 200 20" "60 473 60 473"; do
   set -- $p
   [ "$(pixel "$WORK/loaded.png" $1 $2)" = "$(pixel "$WORK/cursor.png" $3 $4)" ] &&
     [ "$(pixel "$WORK/loaded.png" $1 $2)" != "srgb(0,0,0)" ] || fail "the menu is not shown after the load at $1 $2"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Window zoom: "Set windowscale 2" draws the whole window twice as large, a
-# click lands on the cell under the pointer, and F11 steps the zoom through
-# 3 and back to 1 with the cells kept.
+# click lands on the cell under the pointer, and F11 only steps to a zoom
+# whose window fits the screen (1280 x 1024 here: 3 would be 1497 x 1542,
+# so from 2 it goes back to 1, and from 1 stays there) with the cells kept.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen_lib.sh"
 
@@ -34,9 +35,10 @@ red2=$(count_colour "$WORK/zoomed.png" 998x1028+0+0 FF0000)
 
 sized() { [ "$(window_size)" = "$1" ]; }
 keys_to "$WIN" 40 960 F11
-wait_until 5 sized 1497x1542 || fail "F11 from 2 gave $(window_size)"
-keys_to "$WIN" 40 960 F11
-wait_until 5 sized 499x514 || fail "F11 from 3 gave $(window_size)"
+wait_until 5 sized 499x514 || fail "F11 from 2 gave $(window_size)"
+keys_to "$WIN" 40 480 F11
+sleep 1
+[ "$(window_size)" = "499x514" ] || fail "F11 from 1 gave $(window_size), larger than the screen"
 xdotool mousemove --window "$WIN" 20 480
 sleep 0.6
 shot "$WORK/plain.png"

@@ -80,8 +80,6 @@ TEST_F(LoadTest, DamagedFilesLeaveTheGameAsItWas) {
         {"bad-crc.png", badCrc},
         {"bad-signature.png", badSignature},
         {"bad-depth.png", badDepth},
-        {"bmp-inside.png", bmp},
-        {"png-inside.bmp", png},
         {"header-only.bmp", Cut(bmp, 54)},
         {"palette-cut.bmp", Cut(bmp, 54 + 500)},
         {"half-pixels.bmp", Cut(bmp, bmp.size() / 2)},
@@ -132,7 +130,7 @@ TEST_F(LoadTest, TruncatedFilesAtEveryCutAreRefused) {
     }
 }
 
-TEST_F(LoadTest, BmpOutsideItsSizeRangeIsIgnoredSilently) {
+TEST_F(LoadTest, BmpOutsideItsSizeRangeIsRefusedWithItsLimits) {
     SDL_Color palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = SDL_Color{uint8_t(i), uint8_t(i), uint8_t(i), 0};
     struct Case {
@@ -140,8 +138,8 @@ TEST_F(LoadTest, BmpOutsideItsSizeRangeIsIgnoredSilently) {
         bool loaded;
         bool message;
     } cases[] = {
-        {121, 200, false, false}, {200, 121, false, false}, {1921, 130, false, false},
-        {130, 1921, false, false}, {122, 122, true, false}, {1920, 130, true, false},
+        {121, 200, false, true}, {200, 121, false, true}, {1921, 130, false, true},
+        {130, 1921, false, true}, {122, 122, true, false}, {1920, 130, true, false},
         {130, 1905, true, false}, {130, 1920, true, false},
     };
     GameState& g = MarkedGame();
@@ -155,7 +153,14 @@ TEST_F(LoadTest, BmpOutsideItsSizeRangeIsIgnoredSilently) {
         ASSERT_TRUE(WriteIndexedBmp(path, c.width, c.height, palette, [](int x, int y) { return (x + y) % 7; }));
         gShownMessages.clear();
         LoadGame(g, path.c_str(), false);
-        EXPECT_EQ(gShownMessages.size(), c.message ? 1u : 0u);
+        ASSERT_EQ(gShownMessages.size(), c.message ? 1u : 0u);
+        if (c.message) {
+            // The player learns the picture's size and the real limits.
+            std::string size = std::to_string(c.width) + " x " + std::to_string(c.height);
+            EXPECT_NE(gShownMessages[0].find(size), std::string::npos) << gShownMessages[0];
+            EXPECT_NE(gShownMessages[0].find("from 122 to 1920 cells wide and high"), std::string::npos)
+                << gShownMessages[0];
+        }
         if (c.loaded) {
             EXPECT_EQ(g.playfieldWidth, c.width);
             EXPECT_EQ(g.playfieldHeight, c.height);
@@ -405,6 +410,31 @@ TEST_F(LoadTest, PresenceIsRecomputedAfterEveryLoad) {
         std::vector<uint8_t> expected(256, 0);
         for (int e : c.present) expected[e] = 1;
         EXPECT_EQ(Presence(g), expected);
+    }
+}
+
+TEST_F(LoadTest, TheFileItselfSaysWhetherItIsPngOrBmp) {
+    // An upper-case extension is a PNG; a BMP that an older game saved
+    // under a ".PNG" name, or a PNG named ".bmp", still loads by what it is.
+    SDL_Color grey[256];
+    for (int i = 0; i < 256; ++i) grey[i] = SDL_Color{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    SaveCells(dir.file("LEVEL.PNG"), 130, 125, [](int x, int) { return x % 3; });
+    WriteBytes(dir.file("png-inside.bmp"), ReadBytes(dir.file("LEVEL.PNG")));
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("old.PNG"), 130, 125, grey, [](int x, int) { return x % 3; }));
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("old-bmp"), 130, 125, grey, [](int x, int) { return x % 3; }));
+    ASSERT_TRUE(WriteIndexedBmp(dir.file("bmp-inside.png"), 130, 125, grey, [](int x, int) { return x % 3; }));
+    struct Case { const char* name; bool png; } cases[] = {
+        {"LEVEL.PNG", true}, {"png-inside.bmp", true}, {"old.PNG", false}, {"old-bmp", false}, {"bmp-inside.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LooksLikePng(dir.file(c.name).c_str()), c.png);
+        GameState& g = MarkedGame();
+        gShownMessages.clear();
+        LoadGame(g, dir.file(c.name).c_str(), false);
+        EXPECT_TRUE(gShownMessages.empty());
+        EXPECT_EQ(g.playfieldWidth, 130);
+        EXPECT_EQ(Cell(g, 5, 7), 2);
     }
 }
 

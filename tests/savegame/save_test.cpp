@@ -70,7 +70,7 @@ TEST_F(SaveTest, FileNameChoosesTheFormat) {
         const char* name;
         bool png;
     } cases[] = {
-        {"world.png", true},  {"world.PNG", false}, {"world.Png", false}, {"world.bmp", false},
+        {"world.png", true},  {"world.PNG", true},  {"world.Png", true},  {"world.bmp", false},
         {"world", false},     {"abcde", false},     {"abcd", true},       {"a.pn", true},
         {"x.png.bmp", false}, {"x.bmp.png", true},  {".png", true},       {"png", true},
     };

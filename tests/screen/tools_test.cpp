@@ -6,6 +6,7 @@
 
 #include "SDL.h"
 #include "config/config.h"
+#include "savegame/savegame.h"
 #include "screen/buttons.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
@@ -581,4 +582,138 @@ TEST_F(ToolsTest, UndoAndStepButtonsOnlyWithTheirPictures) {
     ClickButton(kButtonCommand, 13);
     EXPECT_EQ(h.speed, 0);
     EXPECT_NE(Snapshot(h), painted);  // the sand fell one step
+}
+
+namespace {
+
+std::string& ChosenFile() {
+    static std::string path;
+    return path;
+}
+bool ChooseScripted(const char*, const char*, int, std::string* path) {
+    *path = ChosenFile();
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ToolsTest, ControlKeysWhileTypingEditInsteadOfStamping) {
+    GameState& g = Menu();
+    g.drawtype1 = 1;
+    SelectTool(g, kToolText);
+    Click(60, 100, 1);
+    const std::vector<uint8_t> empty = Snapshot(g);
+    // Return, Tab and the other control characters stamp nothing.
+    for (int code : {13, 9, 10, 1, 31, 127}) {
+        SCOPED_TRACE(code);
+        int x = g.textX;
+        HandleKey(g, code);
+        EXPECT_EQ(g.textX, x);
+        EXPECT_EQ(Snapshot(g), empty);
+    }
+    HandleKey(g, 'H');
+    const std::vector<uint8_t> afterH = Snapshot(g);
+    const int xAfterH = g.textX;
+    HandleKey(g, 'W');
+    ASSERT_NE(Snapshot(g), afterH);
+    // Backspace takes back the last letter, cells and cursor, then the one
+    // before; with none left it does nothing.
+    HandleKey(g, 8);
+    EXPECT_EQ(Snapshot(g), afterH);
+    EXPECT_EQ(g.textX, xAfterH);
+    HandleKey(g, 8);
+    EXPECT_EQ(Snapshot(g), empty);
+    EXPECT_EQ(g.textX, 60);
+    HandleKey(g, 8);
+    EXPECT_EQ(Snapshot(g), empty);
+    // Typing everything back is no undo step of its own.
+    EXPECT_FALSE(UndoPlayfield(g));
+    // A letter typed again can be undone as before; Escape ends typing.
+    HandleKey(g, 'a');
+    HandleKey(g, 27);
+    EXPECT_EQ(g.textElement, -1);
+    std::vector<uint8_t> typed = Snapshot(g);
+    HandleKey(g, 'b');
+    EXPECT_EQ(Snapshot(g), typed);
+    ASSERT_TRUE(UndoPlayfield(g));
+    EXPECT_EQ(Snapshot(g), empty);
+}
+
+TEST_F(ToolsTest, ShrinkingTheWindowIsAnUndoStepWhenItCutsCells) {
+    GameState& g = Load(nullptr, 500, 480);
+    SetCell(g, 470, 10, 3);  // beyond the width of the smaller window
+    SetCell(g, 5, 5, 2);
+    ResizePlayfield(g, 600, 500);  // growing cuts nothing
+    EXPECT_EQ(GetHistoryStats(g).undoSteps, 0);
+    UndoPlayfield(g);
+    ResizePlayfield(g, 500, 480);
+    ResizePlayfield(g, 490, 480);  // cuts only empty cells
+    EXPECT_EQ(GetHistoryStats(g).undoSteps, 0);
+    ResizePlayfield(g, 420, 420);
+    EXPECT_EQ(GetHistoryStats(g).undoSteps, 1);
+    ASSERT_TRUE(UndoPlayfield(g));
+    EXPECT_EQ(g.playfieldWidth, 490);
+    EXPECT_EQ(g.playfieldHeight, 480);
+    EXPECT_EQ(Cell(g, 470, 10), 3);
+    EXPECT_EQ(Cell(g, 5, 5), 2);
+
+    // Rows below the new height count as well, through the resize event.
+    LoopState loop{};
+    SetCell(g, 0, 470, 4);
+    SDL_Event resize{};
+    resize.type = SDL_VIDEORESIZE;
+    resize.resize.w = 490 + 79;
+    resize.resize.h = 430 + 94;
+    DispatchEvent(g, loop, resize);
+    EXPECT_EQ(g.playfieldHeight, 430);
+    ASSERT_TRUE(UndoPlayfield(g));
+    EXPECT_EQ(g.playfieldHeight, 480);
+    EXPECT_EQ(Cell(g, 0, 470), 4);
+}
+
+TEST_F(ToolsTest, ZoomOnlyOffersScalesThatFitTheDesktop) {
+    GameState& g = Load(nullptr, 420, 420);  // window 499 x 514
+    struct Case { int from, deskW, deskH, next; } cases[] = {
+        {1, 1920, 1200, 2},  // 998 x 1028 fits
+        {2, 1920, 1200, 1},  // 1497 x 1542 would not
+        {1, 1600, 1600, 2},
+        {2, 1600, 1600, 3},
+        {3, 1600, 1600, 1},
+        {1, 1280, 1024, 1},  // not even twice fits
+        {1, 0, 0, 2},        // desktop unknown: every scale
+        {2, 0, 0, 3},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " on " << c.deskW << " x " << c.deskH);
+        g.tools.windowScale = c.from;
+        EXPECT_EQ(NextWindowScale(g, c.deskW, c.deskH), c.next);
+    }
+}
+
+TEST_F(ToolsTest, LoadingASmallPictureKeepsEveryButtonInTheWindow) {
+    ScratchDir dir;
+    GameState* small = MakeGame(nullptr, 300, 200);
+    SetCell(*small, 299, 199, 3);
+    ASSERT_TRUE(SaveGameFile(*small, dir.file("small.png").c_str()));
+    FreeGame(small);
+    GameState& g = Load(ConfiguredMenu().c_str(), 420, 420);
+    ChosenFile() = dir.file("small.png");
+    gPlatform.chooseFile = ChooseScripted;
+    for (int mask : {1, 4}) {
+        SCOPED_TRACE(mask);
+        SetPlayfieldSize(g, 500, 460);
+        ClickButton(kButtonCommand, 2, mask);  // "load"
+
+        EXPECT_EQ(g.playfieldWidth, 420);
+        EXPECT_EQ(g.playfieldHeight, 420);
+        if (mask == 1) EXPECT_EQ(Cell(g, 299, 199), 3);
+        EXPECT_EQ(Cell(g, 300, 200), 0);
+        for (const Entry& e : HitList(g)) {
+            EXPECT_LE(e.x + e.w, g.screen->w) << e.kind << " " << e.index;
+            EXPECT_LE(e.y + e.h, g.screen->h) << e.kind << " " << e.index;
+        }
+        // One undo step brings the old playfield back.
+        ASSERT_TRUE(UndoPlayfield(g));
+        EXPECT_EQ(g.playfieldWidth, 500);
+    }
 }

@@ -4,6 +4,7 @@
 // prepare a playable field.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -138,6 +139,21 @@ TEST_F(World, SettingsChooseSandWaterAndTheEraser) {
     EXPECT_EQ(game->speed, 60);
     EXPECT_GT(game->drawsize, 0);
     for (int s = 0; s < 7; ++s) EXPECT_GT(game->brushSize[s], 0);
+}
+
+// Every element and group a player can point at says what it does, and the
+// world turns on the outlines, the names on hover and the search.
+TEST_F(World, EveryButtonIsDescribedAndTheGuideIsOn) {
+    LoadWorld();
+    EXPECT_NE(game->guide.showStates, 0);
+    EXPECT_NE(game->guide.hoverNames, 0);
+    EXPECT_NE(game->guide.searchKey, 0);
+    for (int e = 1; e <= LastElement(*game); ++e) {
+        if (game->elementGroup[e] == kNoGroup) continue;
+        EXPECT_GT(std::strlen(game->guide.elementInfo[e]), 10u) << game->elementName[e];
+    }
+    for (int gr = 0; gr <= LastGroup(*game); ++gr)
+        EXPECT_GT(std::strlen(game->guide.groupInfo[gr]), 10u) << game->groupName[gr];
 }
 
 TEST_F(World, StartEventLaysAFloorAndNothingElse) {

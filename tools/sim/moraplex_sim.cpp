@@ -191,11 +191,8 @@ int main(int argc, char** argv) {
     if (code != kExitOk) return code;
 
     if (!load.empty()) {
-        LoadOutcome outcome = LoadGameFile(*g, load.c_str(), o.mapColours);
-        if (outcome == kLoadRefused)
-            std::fprintf(stderr, "moraplex-sim: %s was not loaded: a BMP must be %d to %d pixels on each side\n",
-                         load.c_str(), int(kBmpMinSide), int(kBmpMaxSide));
-        if (outcome != kLoaded) return kExitFailed;
+        // A refused or unreadable file has said why (with the size limits).
+        if (LoadGameFile(*g, load.c_str(), o.mapColours) != kLoaded) return kExitFailed;
     }
     int startEvent = FindEvent(*g, "Start");
     if (startEvent >= 0) RunEvent(*g, startEvent);
