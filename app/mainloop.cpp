@@ -26,6 +26,7 @@
 #include "app/app.h"
 #include "app/platform.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
 
@@ -115,6 +116,13 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
             // With the magnifier open, Ctrl+wheel zooms it instead.
             ChangeMagnifier(g, event.button.button == SDL_BUTTON_WHEELUP ? 1 : -1);
             FlipScreen(g);
+        } else if ((event.button.button == SDL_BUTTON_WHEELDOWN || event.button.button == SDL_BUTTON_WHEELUP) &&
+                   PageLibrary(g, event.button.button == SDL_BUTTON_WHEELUP ? -1 : 1)) {
+            // The open stamp library pages instead of sizing the brush.
+            UnlockScreen(g);
+            DrawStatusLine(g, loop.stepsPerSecond, event.button.x, event.button.y);
+            LockScreen(g);
+            FlipScreen(g);
         } else if (event.button.button == SDL_BUTTON_WHEELDOWN) {
             SetDrawSize(g, WheelDownSize(g.drawsize));
             RedrawMenu(g);
@@ -200,8 +208,17 @@ void RunLoopPass(GameState& g, LoopState& loop) {
         FlipScreen(g);
     } else {
         g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
-        // The magnifier follows the pointer even while nothing else moves.
-        if (g.tools.magnifierFactor > 0 && (loop.pointerX != lastX || loop.pointerY != lastY)) FlipScreen(g);
+        // A selection's drag ends with its button: copied, cut or saved.
+        const bool stampChanged = StampButtonsUp(g);
+        if (stampChanged) {
+            UnlockScreen(g);
+            DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+            LockScreen(g);
+        }
+        // The magnifier and the paste preview follow the pointer even while
+        // nothing else moves.
+        const bool moved = loop.pointerX != lastX || loop.pointerY != lastY;
+        if (stampChanged || ((g.tools.magnifierFactor > 0 || g.stamps.mode != kStampOff) && moved)) FlipScreen(g);
     }
 }
 

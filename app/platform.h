@@ -54,6 +54,8 @@ struct PlatformHooks {
     // screen surface drawn stretched to fill it (whole multiples only, so
     // the pointer maps back exactly).
     void (*scaleWindow)(int width, int height);
+    // Modal question titled "Moraplex" with Yes and No; true for Yes.
+    bool (*confirm)(const char* text);
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts

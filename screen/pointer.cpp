@@ -18,6 +18,7 @@
 #include "app/services.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 
 namespace {
@@ -100,6 +101,9 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
     StartStroke(g, x, y);
     int px, py;
     int mask = MouseButtons(g, &px, &py);
+    // Copying, pasting and the stamp library take the pointer over the
+    // playfield while they last.
+    if ((g.stamps.mode != kStampOff || g.stamps.swallowHeld) && StampPointer(g, x, y, mask, pressed)) return;
     if (InsidePlayfield(g, x, y)) {
         int element = PaintElementForMask(g, mask);
         g.textElement = -1;

@@ -9,6 +9,7 @@
 #include "app/services.h"
 #include "app/platform.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 
 namespace {
@@ -35,9 +36,20 @@ ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor) {
         if (mods & kModAlt) return kToolKeyNone;
         if (sym == SDLK_z) return (mods & kModShift) ? kToolKeyRedo : kToolKeyUndo;
         if (sym == SDLK_y) return kToolKeyRedo;
+        if (sym == SDLK_c) return kToolKeyCopy;
+        if (sym == SDLK_x) return kToolKeyCut;
+        if (sym == SDLK_v) return kToolKeyPaste;
+        if (sym == SDLK_r && (mods & kModShift)) return kToolKeyFlipStamp;
         return kToolKeyNone;
     }
     if (mods & kModAlt) return kToolKeyNone;
+    switch (sym) {
+    case SDLK_ESCAPE: return kToolKeyLeaveStamp;
+    case SDLK_DELETE: return kToolKeyDeleteStamp;
+    case SDLK_PAGEUP: return kToolKeyPageUp;
+    case SDLK_PAGEDOWN: return kToolKeyPageDown;
+    default: break;
+    }
     switch (unicode) {
     case ' ': return kToolKeyPause;
     case 'f': case 'F': return kToolKeyStep;
@@ -45,6 +57,9 @@ ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor) {
     case 'e': case 'E': return kToolKeyPick;
     case 'i': case 'I': return kToolKeyEmptyOnly;
     case '?': return kToolKeyHelp;
+    case 'r': case 'R': return (mods & kModShift) ? kToolKeyMirrorStamp : kToolKeyTurnStamp;
+    case 's': case 'S': return kToolKeySaveStamp;
+    case 'k': case 'K': return kToolKeyLibrary;
     default: return kToolKeyNone;
     }
 }
@@ -63,6 +78,26 @@ bool RunToolCommand(GameState& g, ToolCommand command, int x, int y) {
         ShowMessage(HelpText());
         return false;
     case kToolKeyZoom: SetWindowScale(g, WindowScale(g) % kMaxWindowScale + 1); return true;
+    case kToolKeyCopy: return StartStampMode(g, kStampSelectCopy);
+    case kToolKeyCut: return StartStampMode(g, kStampSelectCut);
+    case kToolKeyPaste: return StartStampMode(g, kStampPaste);
+    case kToolKeySaveStamp: return StartStampMode(g, kStampSelectSave);
+    case kToolKeyTurnStamp: return TurnClipboard(g);
+    case kToolKeyMirrorStamp: return MirrorClipboard(g, true);
+    case kToolKeyFlipStamp: return MirrorClipboard(g, false);
+    case kToolKeyLibrary:
+        if (g.stamps.mode == kStampLibrary) {
+            LeaveStampMode(g);
+            return true;
+        }
+        return StartStampMode(g, kStampLibrary);
+    case kToolKeyLeaveStamp:
+        if (g.stamps.mode == kStampOff) return false;
+        LeaveStampMode(g);
+        return true;
+    case kToolKeyDeleteStamp: return DeleteStampAt(g, x, y);
+    case kToolKeyPageUp: return PageLibrary(g, -1);
+    case kToolKeyPageDown: return PageLibrary(g, 1);
     default: return false;
     }
 }
@@ -102,8 +137,20 @@ const char* HelpText() {
            "  I, Insert\tpaint only into empty cells, on or off\n"
            "  F1, ?\tthis help\n"
            "  F11\twindow zoom 1x, 2x, 3x\n"
-           "  (Space, F, Z, E, I, ? and Ctrl+Z, Ctrl+Y only while no text cursor is\n"
-           "  placed: with one, every key types.)\n"
+           "\n"
+           "Stamps\n"
+           "  Ctrl+C, then drag\tcopy a rectangle of the playfield\n"
+           "  Ctrl+X, then drag\tcopy it and empty it (Ctrl+Z brings it back)\n"
+           "  Ctrl+V\tpaste: the copy follows the pointer, a left click places it\n"
+           "  \t(again and again; empty cells of it leave what is under them)\n"
+           "  R\tturn the paste a quarter turn;  Shift+R mirror it left to right;\n"
+           "  \tCtrl+Shift+R mirror it top to bottom\n"
+           "  S, then drag\tsave a rectangle as a stamp in the world's stamps folder\n"
+           "  K\tthe stamp library: a click pastes a stamp, wheel or Page Up/Down\n"
+           "  \tpages, Delete removes the stamp under the pointer\n"
+           "  Esc, right button\tleave copying, pasting or the library\n"
+           "  (Space, F, Z, E, I, ?, R, S, K, Esc, Delete and the Ctrl keys only while\n"
+           "  no text cursor is placed: with one, every key types.)\n"
            "\n"
            "Mouse\n"
            "  left, middle, right button\tpaint with the element chosen for it\n"
@@ -161,9 +208,15 @@ bool MagnifierBox(const GameState& g, int px, int py, MagnifierPlace* place) {
 void PresentScreen(GameState& g) {
     if (!g.screen) return;
     int px = 0, py = 0;
+    // The stamp modes draw first (the magnifier shows what they draw); both
+    // are taken off again after the flip.
+    CoveredPixels stampUnder;
+    const bool stampShown =
+        g.stamps.mode != kStampOff && (gPlatform.mouseState(&px, &py), DrawStampOverlay(g, px, py, &stampUnder));
     MagnifierPlace m;
     if (g.tools.magnifierFactor <= 0 || (gPlatform.mouseState(&px, &py), !MagnifierBox(g, px, py, &m))) {
         SDL_Flip(g.screen);
+        if (stampShown) RestoreStampOverlay(g, stampUnder);
         return;
     }
     uint8_t* pixels = static_cast<uint8_t*>(g.screen->pixels);
@@ -187,6 +240,7 @@ void PresentScreen(GameState& g) {
     SDL_Flip(g.screen);
     for (int j = 0; j < m.side; ++j)
         std::memcpy(pixels + (m.by + j) * pitch + m.bx, &under[static_cast<size_t>(j) * m.side], m.side);
+    if (stampShown) RestoreStampOverlay(g, stampUnder);
 }
 
 int WindowScale(const GameState& g) { return std::clamp(g.tools.windowScale, 1, static_cast<int>(kMaxWindowScale)); }
