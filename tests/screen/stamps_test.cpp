@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SDL.h"
+#include "app/app.h"
 #include "screen/stamps.h"
 #include "screen/tools.h"
 #include "tests/screen/menu_fixture.h"
@@ -268,6 +270,55 @@ TEST_F(StampsTest, TheLibraryPagesAndStopsAtItsEnds) {
     RunToolCommand(g, kToolKeyLibrary, 0, 0);
     EXPECT_EQ(g.stamps.mode, kStampOff);
     EXPECT_FALSE(PageLibrary(g, 1));
+}
+
+TEST_F(StampsTest, TheWheelPagesTheOpenLibraryInsteadOfSizingTheBrush) {
+    GameState& g = World();
+    SetCell(g, 2, 2, 1);
+    for (int i = 0; i < 2; ++i) {
+        RunToolCommand(g, kToolKeySaveStamp, 0, 0);
+        Drag(2, 2, 2, 2);
+    }
+    LoopState loop{};
+    auto wheel = [&](int button) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = static_cast<Uint8>(button);
+        e.button.x = e.button.y = static_cast<Uint16>(W(10));
+        DispatchEvent(g, loop, e);
+    };
+    const int size = g.drawsize;
+    RunToolCommand(g, kToolKeyLibrary, 0, 0);
+    wheel(SDL_BUTTON_WHEELDOWN);
+    EXPECT_EQ(g.stamps.libraryFirst, 1);
+    wheel(SDL_BUTTON_WHEELUP);
+    EXPECT_EQ(g.stamps.libraryFirst, 0);
+    EXPECT_EQ(g.drawsize, size);
+    RunToolCommand(g, kToolKeyLeaveStamp, 0, 0);
+    wheel(SDL_BUTTON_WHEELDOWN);
+    EXPECT_NE(g.drawsize, size);
+}
+
+TEST_F(StampsTest, TheStatusLineSaysWhichModeIsOn) {
+    GameState& g = World();
+    SetCell(g, 1, 1, 2);
+    struct Case {
+        ToolCommand key;
+        const char* shown;
+    } cases[] = {
+        {kToolKeyCopy, "[Copy: drag over the playfield]"},
+        {kToolKeyCut, "[Cut: drag over the playfield]"},
+        {kToolKeySaveStamp, "[Save stamp: drag over the playfield]"},
+        {kToolKeyLibrary, "[Stamps: none saved yet]"},
+    };
+    const std::string plain = FormatStatusLine(g, 60, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        RunToolCommand(g, c.key, 0, 0);
+        EXPECT_EQ(FormatStatusLine(g, 60, 0), plain + "  " + c.shown);
+        RunToolCommand(g, kToolKeyLeaveStamp, 0, 0);
+        EXPECT_EQ(FormatStatusLine(g, 60, 0), plain);
+    }
 }
 
 TEST_F(StampsTest, AnUnreadableStampInTheLibraryIsReportedNotPasted) {
