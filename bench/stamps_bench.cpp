@@ -9,6 +9,9 @@
 //                         read from disk, mapped and shrunk: what opening
 //                         and paging through a library of 200 stamps costs
 //                         at most
+//   BM_OpenLibrary200     K on those 200 stamps: the folder listed and the
+//                         first page's pictures made (on a playfield this
+//                         size the page holds all 200)
 //
 // The world and scenes are the source tree's (world/, bench/scenes/).
 #include <benchmark/benchmark.h>
@@ -111,5 +114,39 @@ void BM_Thumbnails200(benchmark::State& state) {
     CloseBenchWorld(g);
 }
 BENCHMARK(BM_Thumbnails200)->Unit(benchmark::kMillisecond);
+
+void BM_OpenLibrary200(benchmark::State& state) {
+    GameState* g = OpenDense(state);
+    if (!g) return;
+    char world[] = "/tmp/moraplex-world-XXXXXX";
+    if (!mkdtemp(world)) {
+        state.SkipWithError("no scratch folder");
+        CloseBenchWorld(g);
+        return;
+    }
+    std::snprintf(g->startFolder, sizeof g->startFolder, "%s", world);
+    for (int i = 0; i < 200; ++i) {
+        const int side = 40 + (i * 37) % 361;
+        DecodedGame piece;
+        CopyCells(*g, i * 7, i * 5, i * 7 + side - 1, i * 5 + side - 1, &piece);
+        std::string path;
+        if (!SaveStamp(*g, piece, StampFolder(*g), &path)) {
+            state.SkipWithError("a stamp could not be saved");
+            break;
+        }
+    }
+    size_t shown = 0;
+    for (auto _ : state) {
+        StartStampMode(*g, kStampLibrary);
+        shown = g->stamps.store ? g->stamps.store->library.size() : 0;
+        LeaveStampMode(*g);
+    }
+    for (const std::string& name : ListStamps(StampFolder(*g))) std::remove((StampFolder(*g) + "/" + name).c_str());
+    rmdir(StampFolder(*g).c_str());
+    rmdir(world);
+    state.counters["stamps"] = static_cast<double>(shown);
+    CloseBenchWorld(g);
+}
+BENCHMARK(BM_OpenLibrary200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
