@@ -27,6 +27,7 @@
 #include "services/platform.h"
 #include "screen/guide.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
 
@@ -130,6 +131,13 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
             // With the magnifier open, Ctrl+wheel zooms it instead.
             ChangeMagnifier(g, event.button.button == SDL_BUTTON_WHEELUP ? 1 : -1);
             FlipScreen(g);
+        } else if ((event.button.button == SDL_BUTTON_WHEELDOWN || event.button.button == SDL_BUTTON_WHEELUP) &&
+                   PageLibrary(g, event.button.button == SDL_BUTTON_WHEELUP ? -1 : 1)) {
+            // The open stamp library pages instead of sizing the brush.
+            UnlockScreen(g);
+            DrawStatusLine(g, loop.stepsPerSecond, event.button.x, event.button.y);
+            LockScreen(g);
+            FlipScreen(g);
         } else if (event.button.button == SDL_BUTTON_WHEELDOWN) {
             SetDrawSize(g, WheelDownSize(g.drawsize));
             RedrawMenu(g);
@@ -215,18 +223,21 @@ void RunLoopPass(GameState& g, LoopState& loop) {
         FlipScreen(g);
     } else {
         g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
+        // A selection's drag ends with its button: copied, cut or saved.
+        const bool stampChanged = StampButtonsUp(g);
         const bool moved = loop.pointerX != lastX || loop.pointerY != lastY;
         const unsigned tick = gPlatform.tick();
-        if (g.speed == 0 && (moved || tick - loop.idleLineTick >= kIdleLineMs)) {
+        if (stampChanged || (g.speed == 0 && (moved || tick - loop.idleLineTick >= kIdleLineMs))) {
             // No step redraws the status line of a paused game: it follows
             // the pointer here, and counts no steps.
             loop.idleLineTick = tick;
             UnlockScreen(g);
-            DrawStatusLine(g, 0, loop.pointerX, loop.pointerY);
+            DrawStatusLine(g, g.speed == 0 ? 0 : loop.stepsPerSecond, loop.pointerX, loop.pointerY);
             LockScreen(g);
             FlipScreen(g);
-        } else if (g.tools.magnifierFactor > 0 && moved) {
-            // The magnifier follows the pointer even while nothing else moves.
+        } else if ((g.tools.magnifierFactor > 0 || g.stamps.mode != kStampOff) && moved) {
+            // The magnifier and the paste preview follow the pointer even
+            // while nothing else moves.
             FlipScreen(g);
         }
     }

@@ -24,6 +24,11 @@ void ToolkitMessage(const char* text) {
     dialog.ShowModal();
 }
 
+bool ToolkitConfirm(const char* text) {
+    wxMessageDialog dialog(nullptr, ToolkitMessageText(text), "Moraplex", wxYES_NO | wxNO_DEFAULT | wxCENTRE);
+    return dialog.ShowModal() == wxID_YES;
+}
+
 void PumpToolkit() {
     if (!gLoop) {
         gLoop = new wxGUIEventLoop;
@@ -92,4 +97,5 @@ void InstallToolkitHooks() {
     gPlatform.chooseFile = ChooseFile;
     gPlatform.openEditor = OpenEditor;
     gPlatform.speedChanged = EditorSpeedChanged;
+    gPlatform.confirm = ToolkitConfirm;
 }

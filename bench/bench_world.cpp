@@ -15,6 +15,7 @@
 #include "config/config.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
 
@@ -221,6 +222,7 @@ void CloseBenchWorld(GameState* g) {
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
     FreeHistory(*g);
+    FreeStamps(*g);
     std::free(g);
 }
 

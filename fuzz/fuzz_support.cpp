@@ -16,6 +16,7 @@
 #include "SDL_ttf.h"
 #include "app/app.h"
 #include "services/platform.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 
 std::vector<std::string> gFuzzMessages;
@@ -152,6 +153,7 @@ GameState& FreshGame() {
         gTextFont = TTF_OpenFont(MORAPLEX_SOURCE_DIR "/world/font.ttf", 18);
     }
     FreeHistory(g);  // the undo history of the previous input
+    FreeStamps(g);   // the clipboard of the previous input
     std::memset(&g, 0, sizeof g);
     g.smallFont = gSmallFont;
     SetStartupValues(g);

@@ -7,7 +7,8 @@
 // through the main loop's own dispatch, with the held buttons and modifier
 // keys reported through the platform hooks. The save and load commands get
 // file names inside the scratch folder, so saved games are written and read
-// back for real. After every event the frame around the playfield must be
+// back for real; stamps saved with S go to the scratch folder's stamps/.
+// After every event the frame around the playfield must be
 // intact and the screen must match the playfield size.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -22,6 +23,7 @@
 #include "config/config.h"
 #include "fuzz/fuzz_support.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 
 namespace {
@@ -174,7 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // the letters with and without modifiers.
                 if (in.ConsumeBool()) {
                     event.key.keysym.sym = static_cast<SDLKey>(in.PickValueInArray<int>(
-                        {SDLK_F1, SDLK_F11, SDLK_INSERT, SDLK_z, SDLK_y, SDLK_e, SDLK_f, SDLK_i, SDLK_SPACE}));
+                        {SDLK_F1, SDLK_F11, SDLK_INSERT, SDLK_z, SDLK_y, SDLK_e, SDLK_f, SDLK_i, SDLK_SPACE,
+                         SDLK_c, SDLK_x, SDLK_v, SDLK_r, SDLK_s, SDLK_k, SDLK_ESCAPE, SDLK_DELETE, SDLK_PAGEUP,
+                         SDLK_PAGEDOWN}));
                     event.key.keysym.mod = static_cast<SDLMod>(in.PickValueInArray<int>(
                         {0, KMOD_LCTRL, KMOD_LSHIFT, KMOD_LCTRL | KMOD_LSHIFT, KMOD_LALT}));
                 }
@@ -195,6 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             default:
                 gScripted.mask = 0;
+                // As the main loop does once no button is held: a
+                // selection's drag ends (copied, cut or saved as a stamp).
+                StampButtonsUp(g);
                 what = "a release";
                 break;
         }
@@ -204,5 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RemoveScratchFiles();
     // Saved games written by the commands.
     for (const char* name : {"a.png", "b.bmp", "c", "d.PNG"}) unlink((ScratchPath() + "/" + name).c_str());
+    // Stamps saved with S.
+    const std::string stamps = ScratchPath() + "/stamps";
+    for (const std::string& name : ListStamps(stamps)) unlink((stamps + "/" + name).c_str());
+    rmdir(stamps.c_str());
     return 0;
 }

@@ -1,10 +1,13 @@
-// LoadGame on arbitrary bytes.
+// LoadGame and the stamp reader on arbitrary bytes.
 //
 // The same bytes are saved as "game.png" and as "game.bmp" in the scratch
 // folder and loaded from each in both modes (element ids, and colours
 // mapped to the palette). Whatever the file holds, the game must go on
 // with a screen that matches its playfield and presence flags that match
-// the cells.
+// the cells. Then each file is read as a stamp (its name chunk may say
+// anything) and pasted: a stamp that cannot be read says why, and one that
+// can holds only ids of the world, never the frame's.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 
 namespace {
@@ -87,6 +91,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           "a failed load of %s (map %d) changed the playfield", path, mapColours);
             }
         }
+    }
+    for (const char* path : paths) {
+        DecodedGame stamp;
+        std::string reason;
+        if (!ReadStamp(g, path, &stamp, &reason)) {
+            FuzzCheck(!reason.empty(), "the stamp %s was refused without a reason", path);
+            continue;
+        }
+        FuzzCheck(stamp.width >= 1 && stamp.height >= 1 && stamp.width <= kMaxPlayfieldWidth &&
+                      stamp.height <= kMaxPlayfieldHeight &&
+                      stamp.cells.size() == static_cast<size_t>(stamp.width) * stamp.height,
+                  "stamp %s is %dx%d with %zu cells", path, stamp.width, stamp.height, stamp.cells.size());
+        for (uint8_t id : stamp.cells)
+            FuzzCheck(id <= LastElement(g), "stamp %s holds id %d beyond the world's", path, id);
+        TurnStamp(stamp);
+        MirrorStamp(stamp, false);
+        // Pasted across the bottom edge: the frame below must stay whole.
+        const int width = g.playfieldWidth, height = g.playfieldHeight;
+        Cells c = PlayfieldCells(g);
+        std::vector<uint8_t> frame(&c.at(-1, height), &c.at(-1, height) + width + 2);
+        PlaceStamp(g, stamp, width / 2 - stamp.width / 2, height - 3);
+        FuzzCheck(g.playfieldWidth == width && g.playfieldHeight == height, "pasting %s resized the playfield", path);
+        FuzzCheck(std::equal(frame.begin(), frame.end(), &c.at(-1, height)), "pasting %s wrote into the frame", path);
     }
     LeaveScratch();
     RemoveScratchFiles();

@@ -25,7 +25,10 @@ namespace {
 struct PngWriteContext {
     png_structp png;
     png_infop info;
-    png_bytep* rows;     // one per playfield row, pointing into the screen
+    int width, height;
+    const char* textKey;   // one tEXt chunk before the image, or none (null)
+    const char* text;
+    png_bytep* rows;     // one per row, pointing into the cells
     uint8_t* data;       // the file being built
     size_t size;
     size_t capacity;
@@ -60,12 +63,20 @@ void FlushNothing(png_structp) {}
 bool WritePngImage(PngWriteContext* c, const GameState& g) {
     if (setjmp(png_jmpbuf(c->png))) return false;
     png_set_write_fn(c->png, c, AppendToBuffer, FlushNothing);
-    png_set_IHDR(c->png, c->info, g.playfieldWidth, g.playfieldHeight, 8, PNG_COLOR_TYPE_PALETTE,
+    png_set_IHDR(c->png, c->info, c->width, c->height, 8, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color palette[kElementCount];
     for (int i = 0; i < kElementCount; ++i)
         palette[i] = png_color{g.elementColour[i].r, g.elementColour[i].g, g.elementColour[i].b};
     png_set_PLTE(c->png, c->info, palette, kElementCount);
+    if (c->textKey) {
+        png_text chunk{};
+        chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+        chunk.key = const_cast<char*>(c->textKey);
+        chunk.text = const_cast<char*>(c->text);
+        chunk.text_length = std::strlen(c->text);
+        png_set_text(c->png, c->info, &chunk, 1);
+    }
     png_write_info(c->png, c->info);
     png_write_image(c->png, c->rows);
     png_write_end(c->png, nullptr);
@@ -86,6 +97,7 @@ struct PngReadContext {
     uint8_t* pixels;     // rowBytes * height
     png_bytep* rows;     // into pixels
     bool tooLarge;       // larger than a playfield can be (width, height set)
+    PngExtras* extras;   // palette and text wanted by the caller, or null
     char error[256];
 };
 
@@ -93,6 +105,26 @@ void OnReadError(png_structp png, png_const_charp message) {
     auto* c = static_cast<PngReadContext*>(png_get_error_ptr(png));
     std::snprintf(c->error, sizeof c->error, "%s", message ? message : "unknown error");
     png_longjmp(png, 1);
+}
+
+// NoteExtras: what a stamp reader needs beyond the pixels: whether they
+// are palette indices, the palette, and the text chunks read so far.
+void NoteExtras(png_structp png, png_infop info, int colourType, PngExtras* extras) {
+    extras->indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    png_colorp palette = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &palette, &count) == PNG_INFO_PLTE && palette) {
+        extras->paletteSize = count < kElementCount ? count : kElementCount;
+        for (int i = 0; i < extras->paletteSize; ++i)
+            extras->palette[i] = Colour{palette[i].red, palette[i].green, palette[i].blue, 0};
+    }
+    png_textp texts = nullptr;
+    int textCount = 0;
+    png_get_text(png, info, &texts, &textCount);
+    for (int i = 0; i < textCount && texts; ++i) {
+        if (!texts[i].key || !texts[i].text) continue;
+        extras->texts.emplace_back(texts[i].key, std::string(texts[i].text, texts[i].text_length));
+    }
 }
 
 // The libpng calls of a load, up to the decoded rows in c->pixels; false
@@ -107,6 +139,7 @@ bool ReadPngImage(PngReadContext* c) {
     png_uint_32 height = png_get_image_height(c->png, c->info);
     int colourType = png_get_color_type(c->png, c->info);
     int bitDepth = png_get_bit_depth(c->png, c->info);
+    if (c->extras) NoteExtras(c->png, c->info, colourType, c->extras);
     // Refused before any pixel memory is taken.
     if (width < 1 || height < 1 || width > kMaxPlayfieldWidth || height > kMaxPlayfieldHeight) {
         c->width = int(width);
@@ -177,19 +210,33 @@ bool CellsFromRows(const GameState& g, const PngReadContext& c, DecodedGame* ima
 }  // namespace
 
 bool EncodePng(const GameState& g, std::vector<uint8_t>* bytes, std::string* reason) {
-    PngWriteContext c{};
     Cells cells = PlayfieldCells(g);
     if (!cells.origin || cells.width < 1 || cells.height < 1) {
         *reason = "there is no playfield.";
         return false;
     }
-    c.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * cells.height));
+    return EncodePngCells(g, &cells.at(0, 0), cells.pitch, cells.width, cells.height, nullptr, nullptr, bytes,
+                          reason);
+}
+
+bool EncodePngCells(const GameState& g, const uint8_t* cells, int pitch, int width, int height,
+                    const char* textKey, const char* text, std::vector<uint8_t>* bytes, std::string* reason) {
+    PngWriteContext c{};
+    if (!cells || width < 1 || height < 1) {
+        *reason = "there is nothing to save.";
+        return false;
+    }
+    c.width = width;
+    c.height = height;
+    c.textKey = textKey && text ? textKey : nullptr;
+    c.text = text;
+    c.rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * height));
     c.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &c, OnWriteError, OnWarning);
     if (c.png) c.info = png_create_info_struct(c.png);
     bool ok = c.rows && c.png && c.info;
     if (!ok) std::snprintf(c.error, sizeof c.error, "out of memory");
     if (ok) {
-        for (int y = 0; y < cells.height; ++y) c.rows[y] = &cells.at(0, y);
+        for (int y = 0; y < height; ++y) c.rows[y] = const_cast<png_bytep>(cells + static_cast<size_t>(y) * pitch);
         ok = WritePngImage(&c, g);
     }
     if (c.png) png_destroy_write_struct(&c.png, c.info ? &c.info : nullptr);
@@ -201,9 +248,10 @@ bool EncodePng(const GameState& g, std::vector<uint8_t>* bytes, std::string* rea
 }
 
 LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
-                      std::string* reason) {
+                      std::string* reason, PngExtras* extras) {
     PngReadContext c{};
     c.mapColours = mapColours;
+    c.extras = extras;
     c.file = std::fopen(path, "rb");
     if (!c.file) {
         *reason = std::string(std::strerror(errno)) + ".";

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/game.h"
@@ -79,12 +80,27 @@ struct DecodedGame {
 bool EncodePng(const GameState& g, std::vector<uint8_t>* bytes, std::string* reason);
 bool EncodeBmp(const GameState& g, std::vector<uint8_t>* bytes, std::string* reason);
 
+// EncodePngCells: the same PNG for any rectangle of cells (row y starts at
+// cells + y * pitch), with one tEXt chunk `textKey` holding `text` before
+// the image when both are given.
+bool EncodePngCells(const GameState& g, const uint8_t* cells, int pitch, int width, int height,
+                    const char* textKey, const char* text, std::vector<uint8_t>* bytes, std::string* reason);
+
+// What a PNG holds beyond its pixels, for readers that want it.
+struct PngExtras {
+    bool indexed = false;           // the pixels are palette indices
+    int paletteSize = 0;            // entries of palette in use (PLTE), 0 = none
+    Colour palette[kElementCount] = {};
+    std::vector<std::pair<std::string, std::string>> texts;  // tEXt/zTXt/iTXt before the image: key, text
+};
+
 // DecodePng / DecodeBmp: read the file at `path` into *image, taking pixel
 // values as ids or (mapColours) mapping colours to the nearest entries of
 // elementColour. On kLoadFailed and kLoadRefused (a BMP of a size outside
-// the limits) *reason says why.
+// the limits) *reason says why. `extras`, when given, receives the palette
+// and text chunks.
 LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
-                      std::string* reason);
+                      std::string* reason, PngExtras* extras = nullptr);
 LoadOutcome DecodeBmp(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
                       std::string* reason);
 
@@ -120,3 +136,46 @@ private:
 // write is refused. Returns false with the reason ("Permission denied.") in
 // *reason.
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std::string* reason);
+
+// ---------------------------------------------------------------------------
+// 3. Stamps: pieces of a playfield kept as files
+//
+// A stamp file is the PNG that SAVE writes, of the piece's size, with one
+// more chunk: a tEXt chunk keyed kStampNamesKey whose lines "ID NAME" name
+// the element of each id the piece holds. Another world maps the ids by
+// those names; any other picture is mapped by its colours.
+
+extern const char* const kStampNamesKey;  // "Element names"
+
+// The names a stamp records: names[id] where known[id].
+struct StampNames {
+    bool known[kElementCount] = {};
+    std::string names[kElementCount];
+};
+
+// FormatStampNames: the chunk's text for the ids that occur in `cells`
+// (ids without a name are left out). ParseStampNames reads it back; lines
+// that are not "ID NAME" with ID 0..255 and a name of one word that fits a
+// name field are skipped, so a damaged chunk only costs the names it
+// garbled. Returns whether any name was read.
+std::string FormatStampNames(const GameState& g, const DecodedGame& stamp);
+bool ParseStampNames(const std::string& text, StampNames* names);
+
+// EncodeStamp: the stamp file of `stamp` (its cells as ids of this world)
+// in *bytes; false with *reason.
+bool EncodeStamp(const GameState& g, const DecodedGame& stamp, std::vector<uint8_t>* bytes, std::string* reason);
+
+// MapStampIds: the ids of a stamp made in another world, in place: 0 stays
+// 0 (empty cells leave what is under them); an id whose recorded name this
+// world defines becomes that element; any other id becomes the element of
+// the nearest colour to its palette entry. With names null every id,
+// 0 too, is mapped by colour, as a right-click LOAD maps a picture. Never
+// yields an undefined id nor 254 or 255.
+void MapStampIds(const GameState& g, const Colour* palette, int paletteSize, const StampNames* names,
+                 DecodedGame* stamp);
+
+// ReadStamp: the stamp file at `path` as cells of this world: a PNG of
+// palette indices by its names (or, without names, by its palette's
+// colours), any other PNG or BMP by its colours. False with *reason (a
+// sentence) for a file that cannot be read or is larger than a playfield.
+bool ReadStamp(const GameState& g, const char* path, DecodedGame* stamp, std::string* reason);

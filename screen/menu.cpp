@@ -17,6 +17,7 @@
 #include "screen/buttons.h"
 #include "screen/guide.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 
 namespace {
 
@@ -304,8 +305,10 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
                   static_cast<long>(stepsPerSecond), g.elementName[g.drawtype1 & 0xFF],
                   g.elementName[cell & 0xFF]);
     // The mode shows for as long as it is on; off, the line is the plain one.
-    if (g.tools.emptyOnly) return std::string(line) + "  [Into empty only]";
-    return line;
+    std::string text = line;
+    if (g.tools.emptyOnly) text += "  [Into empty only]";
+    // A stamp mode says what the pointer does while it lasts.
+    return text + StampStatus(g);
 }
 
 void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY) {

@@ -19,6 +19,7 @@
 #include "screen/buttons.h"
 #include "screen/guide.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 
 namespace {
@@ -111,6 +112,9 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
     StartStroke(g, x, y);
     int px, py;
     int mask = MouseButtons(g, &px, &py);
+    // Copying, pasting and the stamp library take the pointer over the
+    // playfield while they last.
+    if ((g.stamps.mode != kStampOff || g.stamps.swallowHeld) && StampPointer(g, x, y, mask, pressed)) return;
     if (InsidePlayfield(g, x, y)) {
         int element = PaintElementForMask(g, mask);
         g.textElement = -1;

@@ -10,6 +10,7 @@
 #include "services/platform.h"
 #include "screen/guide.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 
 namespace {
@@ -33,6 +34,7 @@ enum KeyMods : int {
     kKeyPlain,      // neither Ctrl nor Alt
     kKeyCtrl,       // Ctrl without Alt, Shift either way
     kKeyCtrlShift,  // Ctrl and Shift without Alt
+    kKeyShift,      // Shift without Ctrl or Alt (for keys told by their symbol)
 };
 
 bool PauseKey(GameState& g, int, int) { TogglePause(g); return true; }
@@ -55,6 +57,28 @@ bool ZoomKey(GameState& g, int, int) {
     return true;
 }
 bool SearchKey(GameState& g, int, int) { return OpenSearch(g); }
+bool CopyKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCopy); }
+bool CutKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCut); }
+bool PasteKey(GameState& g, int, int) { return StartStampMode(g, kStampPaste); }
+bool SaveStampKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectSave); }
+bool TurnStampKey(GameState& g, int, int) { return TurnClipboard(g); }
+bool MirrorStampKey(GameState& g, int, int) { return MirrorClipboard(g, true); }
+bool FlipStampKey(GameState& g, int, int) { return MirrorClipboard(g, false); }
+bool LibraryKey(GameState& g, int, int) {
+    if (g.stamps.mode == kStampLibrary) {
+        LeaveStampMode(g);
+        return true;
+    }
+    return StartStampMode(g, kStampLibrary);
+}
+bool LeaveStampKey(GameState& g, int, int) {
+    if (g.stamps.mode == kStampOff) return false;
+    LeaveStampMode(g);
+    return true;
+}
+bool DeleteStampKey(GameState& g, int x, int y) { return DeleteStampAt(g, x, y); }
+bool PageUpKey(GameState& g, int, int) { return PageLibrary(g, -1); }
+bool PageDownKey(GameState& g, int, int) { return PageLibrary(g, 1); }
 
 // One row per key; the first row that matches wins, so a row with more
 // modifiers comes before the same key with fewer.
@@ -75,6 +99,22 @@ const ToolKey kToolKeys[] = {
     {SDLK_z,        0,         kKeyCtrlShift, false,  kToolKeyRedo,       RedoKey},
     {SDLK_z,        0,         kKeyCtrl,      false,  kToolKeyUndo,       UndoKey},
     {SDLK_y,        0,         kKeyCtrl,      false,  kToolKeyRedo,       RedoKey},
+    {SDLK_c,        0,         kKeyCtrl,      false,  kToolKeyCopy,       CopyKey},
+    {SDLK_x,        0,         kKeyCtrl,      false,  kToolKeyCut,        CutKey},
+    {SDLK_v,        0,         kKeyCtrl,      false,  kToolKeyPaste,      PasteKey},
+    {SDLK_r,        0,         kKeyCtrlShift, false,  kToolKeyFlipStamp,  FlipStampKey},
+    // R: Shift mirrors; Caps Lock's 'R' without Shift still turns.
+    {SDLK_r,        0,         kKeyShift,     false,  kToolKeyMirrorStamp, MirrorStampKey},
+    {0,             'r',       kKeyPlain,     false,  kToolKeyTurnStamp,  TurnStampKey},
+    {0,             'R',       kKeyPlain,     false,  kToolKeyTurnStamp,  TurnStampKey},
+    {0,             's',       kKeyPlain,     false,  kToolKeySaveStamp,  SaveStampKey},
+    {0,             'S',       kKeyPlain,     false,  kToolKeySaveStamp,  SaveStampKey},
+    {0,             'k',       kKeyPlain,     false,  kToolKeyLibrary,    LibraryKey},
+    {0,             'K',       kKeyPlain,     false,  kToolKeyLibrary,    LibraryKey},
+    {SDLK_ESCAPE,   0,         kKeyPlain,     false,  kToolKeyLeaveStamp, LeaveStampKey},
+    {SDLK_DELETE,   0,         kKeyPlain,     false,  kToolKeyDeleteStamp, DeleteStampKey},
+    {SDLK_PAGEUP,   0,         kKeyPlain,     false,  kToolKeyPageUp,     PageUpKey},
+    {SDLK_PAGEDOWN, 0,         kKeyPlain,     false,  kToolKeyPageDown,   PageDownKey},
     {0,             ' ',       kKeyPlain,     false,  kToolKeyPause,      PauseKey},
     {0,             'f',       kKeyPlain,     false,  kToolKeyStep,       StepKey},
     {0,             'F',       kKeyPlain,     false,  kToolKeyStep,       StepKey},
@@ -95,6 +135,7 @@ bool ModsMatch(KeyMods want, int mods) {
     case kKeyPlain: return !ctrl && !alt;
     case kKeyCtrl: return ctrl && !alt;
     case kKeyCtrlShift: return ctrl && shift && !alt;
+    case kKeyShift: return shift && !ctrl && !alt;
     }
     return false;
 }
@@ -156,9 +197,21 @@ const char* HelpText() {
            "  F11\twindow zoom 1x, 2x, 3x, as far as the screen has room\n"
            "  /\tfind an element by part of its name (where the world offers it):\n"
            "  \ttype, then Return or a click picks it; Backspace, Esc leaves\n"
-           "  (Space, F, Z, E, I, ?, / and Ctrl+Z, Ctrl+Y only while no text cursor\n"
-           "  is placed: with one, every key types.)\n"
            "  While typing: Backspace takes back the last letter, Esc ends typing\n"
+           "\n"
+           "Stamps\n"
+           "  Ctrl+C, then drag\tcopy a rectangle of the playfield\n"
+           "  Ctrl+X, then drag\tcopy it and empty it (Ctrl+Z brings it back)\n"
+           "  Ctrl+V\tpaste: the copy follows the pointer, a left click places it\n"
+           "  \t(again and again; empty cells of it leave what is under them)\n"
+           "  R\tturn the paste a quarter turn;  Shift+R mirror it left to right;\n"
+           "  \tCtrl+Shift+R mirror it top to bottom\n"
+           "  S, then drag\tsave a rectangle as a stamp in the world's stamps folder\n"
+           "  K\tthe stamp library: a click pastes a stamp, wheel or Page Up/Down\n"
+           "  \tpages, Delete removes the stamp under the pointer\n"
+           "  Esc, right button\tleave copying, pasting or the library\n"
+           "  (Space, F, Z, E, I, ?, /, R, S, K, Esc, Delete and the Ctrl keys only\n"
+           "  while no text cursor is placed: with one, every key types.)\n"
            "\n"
            "Mouse\n"
            "  left, middle, right button\tpaint with the element chosen for it\n"
@@ -219,9 +272,15 @@ bool MagnifierBox(const GameState& g, int px, int py, MagnifierPlace* place) {
 void PresentScreen(GameState& g) {
     if (!g.screen) return;
     int px = 0, py = 0;
+    // The stamp modes draw first (the magnifier shows what they draw); both
+    // are taken off again after the flip.
+    CoveredPixels stampUnder;
+    const bool stampShown =
+        g.stamps.mode != kStampOff && (gPlatform.mouseState(&px, &py), DrawStampOverlay(g, px, py, &stampUnder));
     MagnifierPlace m;
     if (g.tools.magnifierFactor <= 0 || (gPlatform.mouseState(&px, &py), !MagnifierBox(g, px, py, &m))) {
         SDL_Flip(g.screen);
+        if (stampShown) RestoreStampOverlay(g, stampUnder);
         return;
     }
     uint8_t* pixels = static_cast<uint8_t*>(g.screen->pixels);
@@ -245,6 +304,7 @@ void PresentScreen(GameState& g) {
     SDL_Flip(g.screen);
     for (int j = 0; j < m.side; ++j)
         std::memcpy(pixels + (m.by + j) * pitch + m.bx, &under[static_cast<size_t>(j) * m.side], m.side);
+    if (stampShown) RestoreStampOverlay(g, stampUnder);
 }
 
 int WindowScale(const GameState& g) { return std::clamp(g.tools.windowScale, 1, static_cast<int>(kMaxWindowScale)); }

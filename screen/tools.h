@@ -72,6 +72,18 @@ enum ToolCommand : int {
     kToolKeyHelp,       // F1, ?: the keys and buttons
     kToolKeyZoom,       // F11: window drawn 1, 2 or 3 times
     kToolKeySearch,     // /: the element search, where the world offers it
+    kToolKeyCopy,         // Ctrl+C: drag a rectangle to copy
+    kToolKeyCut,          // Ctrl+X: drag a rectangle to copy and empty
+    kToolKeyPaste,        // Ctrl+V: paste mode
+    kToolKeyTurnStamp,    // R: the paste a quarter turn clockwise
+    kToolKeyMirrorStamp,  // Shift+R: the paste mirrored left to right
+    kToolKeyFlipStamp,    // Ctrl+Shift+R: the paste mirrored top to bottom
+    kToolKeySaveStamp,    // S: drag a rectangle to save as a stamp
+    kToolKeyLibrary,      // K: the stamp library, open or closed
+    kToolKeyLeaveStamp,   // Escape: leave the stamp mode
+    kToolKeyDeleteStamp,  // Delete: remove the library's stamp under the pointer
+    kToolKeyPageUp,       // Page Up: the library's previous page
+    kToolKeyPageDown,     // Page Down: the library's next page
 };
 
 // ToolKeyFor: the tool a key press asks for, from the table of keys in

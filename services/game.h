@@ -19,6 +19,7 @@ struct SDL_Surface;
 struct _TTF_Font;
 class ConfigEditor;
 struct UndoHistory;
+struct StampStore;
 
 // ---------------------------------------------------------------------------
 // 1. Ids and constants
@@ -166,6 +167,18 @@ struct GuideState {
     char groupInfo[256][kInfoSize];              // "Describe Group": one line each, "" none
 };
 
+// Stamps: copying, cutting, pasting and keeping pieces of the playfield
+// (screen/stamps.h). All zero at the start: no stamp mode, the plain game.
+struct StampState {
+    StampStore* store;     // the clipboard and the library's stamps; made on first use
+    int mode;              // StampMode (screen/stamps.h), 0 = none; written by the stamp keys and clicks
+    bool dragging;         // a selection's left button is held
+    bool swallowHeld;      // the button that ended a mode is still held: it paints nothing
+    int anchorX, anchorY;  // cell where the selection's drag started, 0..W-1 / 0..H-1
+    int cornerX, cornerY;  // cell the selection's drag reaches now, same ranges
+    int libraryFirst;      // index of the first stamp on the library's page, 0..stamps-1
+};
+
 // ---------------------------------------------------------------------------
 // 3. GameState
 //
@@ -246,6 +259,7 @@ struct GameState {
     InputState input;                     // mouse masks, stroke points, text font path
     ToolState tools;                      // undo history, pause, magnifier, zoom, empty-only
     GuideState guide;                     // states shown, hover names, element search, descriptions
+    StampState stamps;                    // clipboard, paste preview, stamp library
 };
 
 // ---------------------------------------------------------------------------

@@ -31,6 +31,8 @@ void NoPump() {}
 void NoRelease(bool) {}
 bool NoFileDialog(const char*, const char*, int, std::string*) { return false; }
 void NoEditor(GameState&) {}
+// Without a toolkit nobody can answer: nothing is confirmed.
+bool NoConfirm(const char*) { return false; }
 
 // The SDL 1.2 layer in use runs on SDL 2 and draws its screen surface
 // through a renderer that stretches it to the window, mapping the pointer
@@ -80,7 +82,7 @@ bool Sdl2DesktopSize(int* width, int* height) {
 const PlatformHooks kDefaults = {
     StderrMessage, SdlTick, WallSecond, SdlDelay, SdlModState, SdlMouseState,
     NoPump,        NoRelease, NoFileDialog, NoEditor, NoEditor, Sdl2ScaleWindow,
-    Sdl2DesktopSize,
+    Sdl2DesktopSize, NoConfirm,
 };
 
 uint32_t gRandomState = 1;

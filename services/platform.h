@@ -56,6 +56,8 @@ struct PlatformHooks {
     void (*scaleWindow)(int width, int height);
     // The desktop's room for a window, pixels; false when unknown.
     bool (*desktopSize)(int* width, int* height);
+    // Modal question titled "Moraplex" with Yes and No; true for Yes.
+    bool (*confirm)(const char* text);
 };
 
 // The hooks in force. Replace single members; RestorePlatformDefaults puts

@@ -309,7 +309,26 @@ TEST_F(ToolsTest, KeysOnlyWhereTheGameLeavesThemUnused) {
         {SDLK_F1, 0, 0, true, kToolKeyHelp},
         {SDLK_F11, 0, 0, true, kToolKeyZoom},
         {SDLK_a, 'a', 0, false, kToolKeyNone},
-        {SDLK_x, 24, ctrl, false, kToolKeyNone},
+        {SDLK_b, 2, ctrl, false, kToolKeyNone},
+        // Stamps.
+        {SDLK_c, 3, ctrl, false, kToolKeyCopy},
+        {SDLK_x, 24, ctrl, false, kToolKeyCut},
+        {SDLK_v, 22, ctrl, false, kToolKeyPaste},
+        {SDLK_v, 22, ctrl, true, kToolKeyNone},
+        {SDLK_r, 'r', 0, false, kToolKeyTurnStamp},
+        {SDLK_r, 'R', shift, false, kToolKeyMirrorStamp},
+        {SDLK_r, 'R', 0, false, kToolKeyTurnStamp},  // Caps Lock alone turns
+        {SDLK_r, 18, ctrl | shift, false, kToolKeyFlipStamp},
+        {SDLK_r, 18, ctrl, false, kToolKeyNone},
+        {SDLK_r, 'r', 0, true, kToolKeyNone},
+        {SDLK_s, 's', 0, false, kToolKeySaveStamp},
+        {SDLK_k, 'k', 0, false, kToolKeyLibrary},
+        {SDLK_k, 'k', 0, true, kToolKeyNone},
+        {SDLK_ESCAPE, 27, 0, false, kToolKeyLeaveStamp},
+        {SDLK_ESCAPE, 27, 0, true, kToolKeyNone},  // typed by the text tool
+        {SDLK_DELETE, 127, 0, false, kToolKeyDeleteStamp},
+        {SDLK_PAGEUP, 0, 0, false, kToolKeyPageUp},
+        {SDLK_PAGEDOWN, 0, 0, false, kToolKeyPageDown},
     };
     for (auto c : cases) {
         SCOPED_TRACE(testing::Message() << c.sym << " " << c.unicode << " mods " << c.mods << " cursor " << c.cursor);

@@ -18,6 +18,7 @@
 #include "services/platform.h"
 #include "config/config.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 
 std::vector<std::string> gShownMessages;
@@ -115,6 +116,7 @@ void FreeGame(GameState* g) {
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);
     FreeHistory(*g);
+    FreeStamps(*g);
     std::free(g);
 }
 

@@ -1,0 +1,199 @@
+// Stamp files: the saved-game PNG of a piece plus the names of its
+// elements, read back into this world or another whose ids differ.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "savegame/savegame.h"
+#include "screen/stamps.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// World A and world B hold some of the same elements under other ids.
+const char* const kWorldA =
+    "Group G 1 Text G\n"
+    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+    "Element G Sand 230 200 120 0 0 0 1 0 Sand 1 Text Sand\n"
+    "Element G Water 30 90 255 0 0 0 1 0 Water 2 Text Water\n"
+    "Element G Lava 255 80 0 0 0 0 1 0 Lava 3 Text Lava\n";
+const char* const kWorldB =
+    "Group G 1 Text G\n"
+    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+    "Element G Water 30 90 255 0 0 0 1 0 Water 1 Text Water\n"
+    "Element G Stone 120 120 120 0 0 0 1 0 Stone 2 Text Stone\n"
+    "Element G Sand 230 200 120 0 0 0 1 0 Sand 3 Text Sand\n"
+    "Element G Fire 250 70 10 0 0 0 1 0 Fire 4 Text Fire\n";
+
+DecodedGame Piece(int w, int h, std::vector<uint8_t> cells) {
+    DecodedGame piece;
+    piece.width = w;
+    piece.height = h;
+    piece.cells = std::move(cells);
+    return piece;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+class StampFileTest : public GameTest {
+protected:
+    // Saves `piece` as a stamp of world `config` and returns its path.
+    std::string StampOf(const char* config, const DecodedGame& piece) {
+        GameState& g = Load(config);
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        EXPECT_TRUE(EncodeStamp(g, piece, &bytes, &reason)) << reason;
+        std::string path = dir.file("stamp" + std::to_string(++made) + ".png");
+        WriteBytes(path, bytes);
+        return path;
+    }
+    ScratchDir dir;
+    int made = 0;
+};
+
+TEST_F(StampFileTest, RoundTripKeepsCellsAndRecordsNames) {
+    // Sand, Water, Lava, empty and an id no element has (7).
+    DecodedGame piece = Piece(3, 2, {1, 2, 3, 0, 1, 7});
+    std::string path = StampOf(kWorldA, piece);
+    GameState& g = *game;
+    DecodedGame back;
+    std::string reason;
+    ASSERT_TRUE(ReadStamp(g, path.c_str(), &back, &reason)) << reason;
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    // Every named id comes back as it was; 7 has no name and goes by its
+    // (black) colour to Empty.
+    EXPECT_EQ(back.cells, (std::vector<uint8_t>{1, 2, 3, 0, 1, 0}));
+
+    PngExtras extras;
+    DecodedGame raw;
+    ASSERT_EQ(DecodePng(g, path.c_str(), false, &raw, &reason, &extras), kLoaded);
+    EXPECT_EQ(raw.cells, piece.cells);  // the file holds the ids themselves
+    ASSERT_EQ(extras.texts.size(), 1u);
+    EXPECT_EQ(extras.texts[0].first, kStampNamesKey);
+    EXPECT_EQ(extras.texts[0].second, "0 Empty\n1 Sand\n2 Water\n3 Lava\n");
+
+    // LOAD opens it as a saved game of the piece's size.
+    ASSERT_EQ(LoadGameFile(g, path.c_str(), false), kLoaded);
+    EXPECT_EQ(g.playfieldWidth, 3);
+    EXPECT_EQ(g.playfieldHeight, 2);
+    EXPECT_EQ(Cell(g, 2, 0), 3);
+}
+
+TEST_F(StampFileTest, NamesFindTheirElementsWhereIdsMoved) {
+    std::string path = StampOf(kWorldA, Piece(4, 1, {1, 2, 0, 1}));
+    GameState& b = Load(kWorldB);
+    DecodedGame back;
+    std::string reason;
+    ASSERT_TRUE(ReadStamp(b, path.c_str(), &back, &reason)) << reason;
+    // Sand 1 -> 3, Water 2 -> 1, empty stays empty.
+    EXPECT_EQ(back.cells, (std::vector<uint8_t>{3, 1, 0, 3}));
+}
+
+TEST_F(StampFileTest, MissingNamesFallBackToTheNearestColourNeverTheFrame) {
+    // Lava is not in world B: its orange goes to Fire. A cell holding the
+    // frame's ids (254, 255) has no name and a grey or white colour: it
+    // must become a defined element, never the frame again.
+    std::string path = StampOf(kWorldA, Piece(3, 1, {3, 254, 255}));
+    GameState& b = Load(kWorldB);
+    DecodedGame back;
+    std::string reason;
+    ASSERT_TRUE(ReadStamp(b, path.c_str(), &back, &reason)) << reason;
+    EXPECT_EQ(back.cells[0], 4);  // Fire
+    for (uint8_t id : back.cells) EXPECT_LE(id, LastElement(b));
+    EXPECT_EQ(back.cells[1], 3);  // white-ish grey 255 is nearest to Sand among B's colours
+}
+
+TEST_F(StampFileTest, AStampWithoutNamesMapsByColourLikeARightClickLoad) {
+    GameState& a = Load(kWorldA);
+    // A saved game of world A: no names.
+    for (int y = 0; y < a.playfieldHeight; ++y)
+        for (int x = 0; x < a.playfieldWidth; ++x) SetCell(a, x, y, (x + y) % 4);
+    std::string path = dir.file("saved.png");
+    ASSERT_TRUE(SaveGameFile(a, path.c_str()));
+    GameState& b = Load(kWorldB);
+    DecodedGame back;
+    std::string reason;
+    ASSERT_TRUE(ReadStamp(b, path.c_str(), &back, &reason)) << reason;
+    ASSERT_EQ(LoadGameFile(b, path.c_str(), true), kLoaded);
+    ASSERT_EQ(back.width, b.playfieldWidth);
+    for (int y = 0; y < back.height; ++y)
+        for (int x = 0; x < back.width; ++x)
+            ASSERT_EQ(back.cells[static_cast<size_t>(y) * back.width + x], Cell(b, x, y)) << x << "," << y;
+    EXPECT_EQ(Cell(b, 1, 0), 3);  // A's Sand by colour is B's Sand
+}
+
+TEST_F(StampFileTest, ALyingNameChunkCostsOnlyTheNamesItGarbles) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<uint8_t> expected;  // ids 1 2 3 of world A read in world B
+    } cases[] = {
+        {"names of ids the piece lacks", "9 Stone\n1 Sand\n", {3, 1, 4}},
+        {"an id beyond 255", "300 Stone\n1 Sand\n", {3, 1, 4}},
+        {"a name naming another element", "1 Stone\n2 Water\n", {2, 1, 4}},
+        {"no digits, spaces in names", "x Sand\n1 Sand Dune\n 2 Water\n", {3, 1, 4}},
+        {"a name longer than any name field", "1 " + std::string(400, 'S') + "\n", {3, 1, 4}},
+        {"carriage returns and no final newline", "1 Sand\r\n2 Water", {3, 1, 4}},
+        {"empty", "", {3, 1, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& a = Load(kWorldA);
+        const uint8_t ids[] = {1, 2, 3};
+        std::vector<uint8_t> bytes;
+        std::string reason;
+        ASSERT_TRUE(EncodePngCells(a, ids, 3, 3, 1, kStampNamesKey, c.text.c_str(), &bytes, &reason));
+        std::string path = dir.file("lying.png");
+        WriteBytes(path, bytes);
+        GameState& b = Load(kWorldB);
+        DecodedGame back;
+        ASSERT_TRUE(ReadStamp(b, path.c_str(), &back, &reason)) << reason;
+        EXPECT_EQ(back.cells, c.expected);
+    }
+}
+
+TEST_F(StampFileTest, ADamagedOrOversizedStampIsRefusedWithAReason) {
+    GameState& g = Load(kWorldA);
+    std::vector<uint8_t> good;
+    std::string reason;
+    DecodedGame piece = Piece(2, 2, {1, 2, 3, 0});
+    ASSERT_TRUE(EncodeStamp(g, piece, &good, &reason));
+    // A header claiming 5000 x 1: width at bytes 16..19 of the file.
+    std::vector<uint8_t> wide = good;
+    wide[16] = 0, wide[17] = 0, wide[18] = 0x13, wide[19] = 0x88;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty file", {}},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2)},
+        {"not a picture", std::vector<uint8_t>(200, 'x')},
+        {"too wide", wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir.file("bad.png");
+        WriteBytes(path, c.bytes);
+        DecodedGame back;
+        reason.clear();
+        EXPECT_FALSE(ReadStamp(g, path.c_str(), &back, &reason));
+        EXPECT_FALSE(reason.empty());
+    }
+}
+
+TEST(StampNamesTest, StampFileNamesSortNewestFirst) {
+    const long long times[] = {0, 999, 1000, 1765000000000LL, 1765000000001LL, 1765000060000LL};
+    for (size_t i = 1; i < sizeof times / sizeof times[0]; ++i) {
+        SCOPED_TRACE(times[i]);
+        EXPECT_LT(StampFileName(times[i]), StampFileName(times[i - 1]));
+        EXPECT_EQ(StampFileName(times[i]).substr(StampFileName(times[i]).size() - 4), ".png");
+    }
+}
+
+}  // namespace
