@@ -8,6 +8,7 @@
 #include <string>
 
 #include "SDL.h"
+#include "savegame/savegame.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 #include "tests/world/world_support.h"
@@ -144,7 +145,8 @@ TEST_F(World, SettingsChooseSandWaterAndTheEraser) {
 
 // The floor is part of the frame, not cells a start event draws: the
 // world starts with an empty field, and sand poured into a field larger
-// than the one the game opens with, or after NEW, lands on the bottom row
+// than the one the game opens with, after NEW or after loading a larger
+// saved game, lands on the bottom row
 // and stays in the world. Every grain must still be there (none drained
 // out), and their mean row must lie in the bottom 20 rows: 800 grains in a
 // heap on the floor reach only a few rows up, while grains still falling
@@ -154,15 +156,25 @@ TEST_F(World, FloorHoldsWhatFallsAtAnySizeAndAfterNew) {
         const char* name;
         int w, h;
         bool clearFirst;  // the "new" command before pouring
+        bool loaded;      // the size comes from loading a saved game, not a resize
     } cases[] = {
-        {"the start size", kStartSize, kStartSize, false},
-        {"a larger window", 500, 460, false},
-        {"a larger window after NEW", 600, 480, true},
+        {"the start size", kStartSize, kStartSize, false, false},
+        {"a larger window", 500, 460, false, false},
+        {"a larger window after NEW", 600, 480, true, false},
+        {"a larger saved game loaded", 520, 440, false, true},
     };
+    ScratchDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LoadWorld(64, 64);
         ASSERT_TRUE(SetPlayfieldSize(*game, c.w, c.h));  // a resize redraws the frame
+        if (c.loaded) {
+            const std::string saved = folder.file("empty.png");
+            ASSERT_TRUE(SaveGameFile(*game, saved.c_str()));
+            ASSERT_TRUE(SetPlayfieldSize(*game, 64, 64));
+            ASSERT_EQ(LoadGameFile(*game, saved.c_str(), false), kLoaded);
+            ASSERT_EQ(game->playfieldWidth, c.w);
+        }
         int start = FindEvent(*game, "Start");
         if (start >= 0) RunEvent(*game, start);
         for (int y = 0; y < c.h; ++y)
