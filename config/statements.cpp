@@ -24,6 +24,8 @@ int* IntegerSetting(GameState& g, const std::string& key) {
     if (key == "showstates") return &g.guide.showStates;
     if (key == "hovernames") return &g.guide.hoverNames;
     if (key == "search") return &g.guide.searchKey;
+    if (key == "floor") return &g.tools.floor;
+    if (key == "wholestrokes") return &g.tools.wholeStrokes;
     static const char* const kBrushKeys[7] = {"brushsize0", "brushsize1", "brushsize2", "brushsize3",
                                               "brushsize4", "brushsize5", "brushsize6"};
     for (int i = 0; i < 7; ++i)

@@ -11,7 +11,8 @@
 //   yes   no    dabs from P back toward L, L itself not painted again
 //   no    yes   rectangle outline between L and P
 //   no    no    one dab at P; with Shift (or Num/Caps Lock) held on a drag,
-//               dabs joining A to P
+//               or on any drag when "Set wholestrokes" is on, dabs joining
+//               A to P
 //
 // Shapes are clipped to the cells: their loops only visit rows and columns
 // that can reach the playfield, so even absurd sizes (a configuration can
@@ -339,8 +340,10 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
         RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
-        // drag with Shift (or a lock key) joins on to the previous sample.
-        if (pressed || g.drawbrush == kToolRandom || mods == 0) SetStrokeAnchor(g, x, y);
+        // drag with Shift (or a lock key) joins on to the previous sample,
+        // and so does a plain drag in a world that asks for whole strokes.
+        bool joinPlain = g.tools.wholeStrokes != 0;
+        if (pressed || g.drawbrush == kToolRandom || (mods == 0 && !joinPlain)) SetStrokeAnchor(g, x, y);
         int ax = g.input.strokeAnchorX, ay = g.input.strokeAnchorY;
         int64_t n = Distance(ax, ay, x, y) + 1;
         DabLine(g, x, y, ax, ay, n, element, EveryPosition(g, double(n)));

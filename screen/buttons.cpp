@@ -59,10 +59,12 @@ void PlayFaster(GameState& g) { SetSpeed(g, 150); }
 void Fast(GameState& g) { SetSpeed(g, 10000); }
 void FastButSeen(GameState& g) { SetSpeed(g, 500); }
 
+// A floor moves with gravity to the side things now fall to.
 void FlipGravity(GameState& g) {
     g.gravityDirection = -g.gravityDirection;
     BuildRuleTables(g);
-    if (g.guide.showStates) RedrawMenu(g);  // its outline shows the new way
+    if (g.guide.showStates) RedrawMenu(g);  // its outline shows the new way (and the frame)
+    else if (g.tools.floor) DrawFrame(g);
 }
 
 // The menu just redrawn shows the frame's new values; the click ends here.

@@ -228,6 +228,25 @@ void DrawCommandRow(GameState& g, int white, int black) {
 // ---------------------------------------------------------------------------
 // 3. RedrawMenu
 
+// The frame is part of the world: the sides and corners are always Wall,
+// the top and bottom lines follow the border switch. A world with a floor
+// keeps the line that things fall to (the bottom, or the top while gravity
+// is reversed) Wall while the border is open, so the floor spans the whole
+// width at any size and no command or event can take it away.
+void DrawFrame(GameState& g) {
+    if (!g.screen) return;
+    int w = g.playfieldWidth, h = g.playfieldHeight;
+    DrawOutline(g, g.screen, 39, 39, w + 2, h + 2, g.borderClosed ? kWall : kVoid);
+    if (g.tools.floor && !g.borderClosed) {
+        int floorRow = g.gravityDirection < 0 ? 39 : h + 40;
+        for (int i = 40; i < w + 40; ++i) PutPixel(g, g.screen, i, floorRow, kWall);
+    }
+    for (int j = 39; j <= h + 40; ++j) {
+        PutPixel(g, g.screen, 39, j, kWall);
+        PutPixel(g, g.screen, w + 40, j, kWall);
+    }
+}
+
 void RedrawMenu(GameState& g) {
     if (!g.screen) return;
     long W = g.playfieldWidth, H = g.playfieldHeight;
@@ -241,14 +260,7 @@ void RedrawMenu(GameState& g) {
     FillClipped(g, 40, 0, W, 40, black);
     LockScreen(g);
 
-    // The frame is part of the world: the sides and corners are always
-    // Wall, the top and bottom lines follow the border switch.
-    int w = static_cast<int>(W), h = static_cast<int>(H);
-    DrawOutline(g, g.screen, 39, 39, w + 2, h + 2, g.borderClosed ? kWall : kVoid);
-    for (int j = 39; j <= h + 40; ++j) {
-        PutPixel(g, g.screen, 39, j, kWall);
-        PutPixel(g, g.screen, w + 40, j, kWall);
-    }
+    DrawFrame(g);
 
     g.buttonCount = 0;
     DrawGroupColumn(g, white, black);

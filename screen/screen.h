@@ -31,6 +31,10 @@ void FlipScreen(GameState& g);
 // button with its selection outline, rebuilds the hit list, and flips.
 // Does nothing without a screen.
 void RedrawMenu(GameState& g);
+// DrawFrame: the frame around the cells (Wall sides; top and bottom Wall
+// or Void by the border switch, the floor row Wall under "Set floor").
+// Does nothing without a screen.
+void DrawFrame(GameState& g);
 // DrawStatusLine: the status line under the bottom strip; does not flip.
 // Called by the main loop with the screen unlocked.
 void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY);

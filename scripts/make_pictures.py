@@ -81,7 +81,9 @@ def read_world():
 
 ELEMENT_W, ELEMENT_H = 34, 30
 GROUP_W, GROUP_H = 35, 40
-TWO_LINES = {"Gunpowder": ["Gun", "powder"], "Thermite": ["Ther", "mite"], "Mercury": ["Mer", "cury"]}
+TWO_LINES = {"Gunpowder": ["Gun", "powder"], "Thermite": ["Ther", "mite"], "Mercury": ["Mer", "cury"],
+             "BurningOil": ["Oil", "burns"], "BurningGas": ["Gas", "burns"],
+             "BurningPlant": ["Plant", "burns"]}
 GROUP_LABELS = {"Powders": "Powder", "Liquids": "Liquid", "Gases": "Gas", "Solids": "Solid"}
 
 

@@ -79,7 +79,8 @@ line() {
   sleep 0.1
 }
 
-# drag X1 Y1 X2 Y2 [STEPS]: a Shift-drag, so the dabs join into a stroke.
+# drag X1 Y1 X2 Y2 [STEPS]: a Shift-drag, so the dabs join into a stroke
+# (the shipped world joins a plain drag too; Shift keeps this so for any).
 drag() {
   local steps="${5:-12}"
   read -r ax ay <<<"$(cell "$1" "$2")"
@@ -199,10 +200,9 @@ $CONVERT "$WORK/shot.png" -bordercolor '#202020' -border ${OX}x${OY} \
 # --- The showpieces, each on a cleared field ----------------------------------
 snap() { import -window "$WIN" "$WORK/snap.png"; $CONVERT "$WORK/snap.png" -strip "docs/$1"; }
 
-# NEW clears the floor too: close the border so that what falls stays.
+# NEW clears the cells; the floor is the frame's and stays.
 # An explosion: a heap of gunpowder on a bed of sand, lit by a flame beside it.
 command 0
-command 9    # BORDER
 tool 0
 size 1
 choose 0 0   # Sand

@@ -141,6 +141,8 @@ struct ToolState {
     int resumeSpeed;       // speed a pause came from, resumed by Space; 0 = 60
     int windowScale;       // "Set windowscale": the window drawn N times; 0 or 1 = plain
     int magnifierFactor;   // zoom of the magnifier box; 0 = the box is closed
+    int floor;             // "Set floor": non-zero = the frame row things fall to is Wall while the border is open
+    int wholeStrokes;      // "Set wholestrokes": non-zero = a plain drag joins its samples as Shift does
     bool emptyOnly;        // brushes and text write only cells holding 0
     bool strokeSnapshot;   // the stroke being painted has its snapshot already
     bool typingSnapshot;   // the text run being typed has its snapshot already

@@ -302,18 +302,26 @@ TEST_F(BrushTest, RectanglesByCtrlAltAndAlt) {
     }
 }
 
+// "Set wholestrokes" makes a plain drag join like Shift; a press (a click)
+// and the random tool still paint single dabs.
 TEST_F(BrushTest, ShiftJoinsSamplesAPlainDragLeavesGaps) {
-    struct Case { const char* name; int mods; int tool; bool pressed; bool joined; } cases[] = {
+    struct Case { const char* name; int mods; int tool; bool pressed; bool joined; int whole = 0; } cases[] = {
         {"plain drag", 0, 0, false, false},
         {"shift drag", KMOD_LSHIFT, 0, false, true},
         {"num lock drag", KMOD_NUM, 0, false, true},
         {"caps lock drag", KMOD_CAPS, 3, false, true},
         {"shift press", KMOD_LSHIFT, 0, true, false},
         {"shift drag, random tool", KMOD_LSHIFT, 4, false, false},
+        {"plain drag, whole strokes", 0, 0, false, true, 1},
+        {"plain drag, whole strokes, vertical tool", 0, 3, false, true, 1},
+        {"shift drag, whole strokes", KMOD_LSHIFT, 0, false, true, 1},
+        {"plain press, whole strokes", 0, 0, true, false, 1},
+        {"plain drag, whole strokes, random tool", 0, 4, false, false, 1},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameState& g = Field();
+        g.tools.wholeStrokes = c.whole;
         Brush(c.tool, 0);
         g.randomBrush = 182;
         TestModState() = 0;

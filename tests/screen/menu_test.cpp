@@ -2,8 +2,10 @@
 // selection outlines, skipped buttons, the size number and the status line.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SDL_ttf.h"
+#include "screen/buttons.h"
 #include "tests/screen/menu_fixture.h"
 
 using MenuTest = ScreenTest;
@@ -110,6 +112,52 @@ TEST_F(MenuTest, FrameFollowsBorderSwitch) {
         for (int y = 39; y <= 190; ++y) {
             EXPECT_EQ(ScreenPixel(g, 39, y), kWall) << y;
             EXPECT_EQ(ScreenPixel(g, 240, y), kWall) << y;
+        }
+    }
+}
+
+// A world with a floor keeps the frame row things fall to Wall while the
+// border is open: the bottom, or the top once gravity is reversed. The
+// border command still closes both rows and opens them again to the floor;
+// without the setting the rows follow the border switch alone.
+TEST_F(MenuTest, FloorIsTheFrameRowThingsFallTo) {
+    auto command = [](const char* keyword) {
+        for (int k = 0; k < kCommandCount; ++k)
+            if (std::string(kCommands[k].keyword) == keyword) return kCommands[k].left;
+        return CommandAction(nullptr);
+    };
+    struct Case {
+        const char* name;
+        int floor;
+        std::vector<const char*> commands;  // run in order after the redraw
+        int top, bottom;
+    } cases[] = {
+        {"no floor", 0, {}, kVoid, kVoid},
+        {"no floor, gravity reversed", 0, {"gravity"}, kVoid, kVoid},
+        {"floor", 1, {}, kVoid, kWall},
+        {"floor, border closed", 1, {"border"}, kWall, kWall},
+        {"floor, border closed and opened", 1, {"border", "border"}, kVoid, kWall},
+        {"floor, gravity reversed", 1, {"gravity"}, kWall, kVoid},
+        {"floor, gravity reversed twice", 1, {"gravity", "gravity"}, kVoid, kWall},
+        {"floor, reversed, border closed and opened", 1, {"gravity", "border", "border"}, kWall, kVoid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = Menu(200, 150);
+        g.tools.floor = c.floor;
+        RedrawMenu(g);
+        for (const char* keyword : c.commands) {
+            CommandAction action = command(keyword);
+            ASSERT_NE(action, nullptr) << keyword;
+            action(g);
+        }
+        for (int x = 40; x < 240; ++x) {
+            ASSERT_EQ(ScreenPixel(g, x, 39), c.top) << x;
+            ASSERT_EQ(ScreenPixel(g, x, 190), c.bottom) << x;
+        }
+        for (int y = 39; y <= 190; ++y) {
+            ASSERT_EQ(ScreenPixel(g, 39, y), kWall) << y;
+            ASSERT_EQ(ScreenPixel(g, 240, y), kWall) << y;
         }
     }
 }

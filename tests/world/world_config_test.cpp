@@ -1,7 +1,7 @@
 // The shipped world as configuration: it reads without a message, a copy
 // written by the configuration writer reads back the same, its buttons all
 // have pictures that fit their strips, and its settings and start event
-// prepare a playable field.
+// prepare a playable field with a floor.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +9,9 @@
 #include <string>
 
 #include "SDL.h"
+#include "savegame/savegame.h"
+#include "screen/buttons.h"
+#include "screen/screen.h"
 #include "tests/world/world_support.h"
 
 namespace {
@@ -156,21 +159,49 @@ TEST_F(World, EveryButtonIsDescribedAndTheGuideIsOn) {
         EXPECT_GT(std::strlen(game->guide.groupInfo[gr]), 10u) << game->groupName[gr];
 }
 
-TEST_F(World, StartEventLaysAFloorAndNothingElse) {
-    LoadWorld(kStartSize, kStartSize);
-    FillCells(*game, 0);
-    int start = FindEvent(*game, "Start");
-    ASSERT_GE(start, 0);
-    RunEvent(*game, start);
-    int wall = Id("Wall"), floor = 0, other = 0;
-    for (int y = 0; y < kStartSize; ++y)
-        for (int x = 0; x < kStartSize; ++x) {
-            int v = Cell(*game, x, y);
-            if (y == kStartSize - 1 && v == wall) ++floor;
-            else if (v != 0) ++other;
+// The floor is part of the frame, not cells a start event draws: the
+// world starts with an empty field, and sand poured into a field larger
+// than the one the game opens with, after NEW or after loading a larger
+// saved game, lands on the bottom row
+// and stays in the world. Every grain must still be there (none drained
+// out), and their mean row must lie in the bottom 20 rows: 800 grains in a
+// heap on the floor reach only a few rows up, while grains still falling
+// or lost would pull the mean far up.
+TEST_F(World, FloorHoldsWhatFallsAtAnySizeAndAfterNew) {
+    struct Case {
+        const char* name;
+        int w, h;
+        bool clearFirst;  // the "new" command before pouring
+        bool loaded;      // the size comes from loading a saved game, not a resize
+    } cases[] = {
+        {"the start size", kStartSize, kStartSize, false, false},
+        {"a larger window", 500, 460, false, false},
+        {"a larger window after NEW", 600, 480, true, false},
+        {"a larger saved game loaded", 520, 440, false, true},
+    };
+    ScratchDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadWorld(64, 64);
+        ASSERT_TRUE(SetPlayfieldSize(*game, c.w, c.h));  // a resize redraws the frame
+        if (c.loaded) {
+            const std::string saved = folder.file("empty.png");
+            ASSERT_TRUE(SaveGameFile(*game, saved.c_str()));
+            ASSERT_TRUE(SetPlayfieldSize(*game, 64, 64));
+            ASSERT_EQ(LoadGameFile(*game, saved.c_str(), false), kLoaded);
+            ASSERT_EQ(game->playfieldWidth, c.w);
         }
-    EXPECT_EQ(floor, kStartSize);
-    EXPECT_EQ(other, 0);
+        int start = FindEvent(*game, "Start");
+        if (start >= 0) RunEvent(*game, start);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) ASSERT_EQ(Cell(*game, x, y), 0) << "the start draws nothing";
+        if (c.clearFirst) kCommands[0].left(*game);  // "new"
+        Fill(c.w / 2 - 20, 0, 40, 20, "Sand");
+        StartScene();
+        Steps(c.h + 200);
+        EXPECT_EQ(Count("Sand"), 800);
+        EXPECT_GT(MeanRow("Sand"), c.h - 20);
+    }
 }
 
 // A configuration saved from the Element Editor includes "menuitems" and
@@ -183,6 +214,9 @@ TEST_F(World, WrittenConfigurationReadsBackTheSame) {
     ASSERT_NE(first.find("Element Powders Sand "), std::string::npos) << first;
 
     int speed = game->speed, drawsize = game->drawsize;
+    EXPECT_NE(game->tools.floor, 0);
+    EXPECT_NE(game->tools.wholeStrokes, 0);
+    game->tools.floor = game->tools.wholeStrokes = 0;  // must come back from "settings"
     ResetRules(*game);
     for (int id : MenuButtonIds()) game->buttonPicture[id] = -1;
     gShownMessages.clear();
@@ -198,6 +232,8 @@ TEST_F(World, WrittenConfigurationReadsBackTheSame) {
     for (int id : MenuButtonIds()) EXPECT_GT(PictureSize(*game, id).w, 0) << id;
     EXPECT_EQ(game->speed, speed);
     EXPECT_EQ(game->drawsize, drawsize);
+    EXPECT_NE(game->tools.floor, 0);
+    EXPECT_NE(game->tools.wholeStrokes, 0);
 }
 
 // The element buttons show their element's colour: a colour changed in

@@ -156,6 +156,50 @@ TEST_F(Showpiece, ExplosionsLeaveCratersInSoftGround) {
         }
 }
 
+// A charge on the ground throws: within a second (60 steps) sparks, fire,
+// embers or debris land at least 20 cells beyond it to the left, to the
+// right and above, farther than the charge itself is wide (16), where a
+// blast that only burns stays within a few cells. A second charge 12 cells
+// away goes up from what is thrown (under a tenth of it left after two
+// seconds), and after four seconds nothing flies or blasts any more.
+TEST_F(Showpiece, ChargeThrowsFireAndDebrisAndSetsOffOthers) {
+    const Box charge{112, 124, 16, 6};
+    const Box neighbour{140, 126, 6, 4};  // 12 cells to the right of the charge
+    for (const char* explosive : {"Gunpowder", "Nitro"})
+        for (bool withNeighbour : {false, true}) {
+            SCOPED_TRACE(std::string(explosive) + (withNeighbour ? ", a second charge beside it" : ", alone"));
+            LoadWorld(240, 160);
+            ClearScene(false, true);
+            Fill(0, 130, 240, 30, "Sand");
+            Fill(charge.x, charge.y, charge.w, charge.h, explosive);
+            if (withNeighbour) Fill(neighbour.x, neighbour.y, neighbour.w, neighbour.h, explosive);
+            Fill(119, 122, 2, 2, "Fire");  // lights the charge from above
+            StartScene();
+            bool thrown[kElementCount] = {};
+            for (const char* e : {"Spark", "Fire", "Ember", "Debris", "Blast", "Shock"}) thrown[Id(e)] = true;
+            int left = 0, right = 0, up = 0;
+            for (int t = 0; t < 60; ++t) {
+                SimulationStep(*game);
+                for (int y = 0; y < 160; ++y)
+                    for (int x = 0; x < 240; ++x)
+                        if (thrown[Cell(*game, x, y)]) {
+                            left = std::max(left, charge.x - x);
+                            right = std::max(right, x - (charge.x + charge.w - 1));
+                            up = std::max(up, charge.y - y);
+                        }
+            }
+            if (!withNeighbour) {
+                EXPECT_GE(left, 20) << "thrown to the left";
+                EXPECT_GE(right, 20) << "thrown to the right";
+                EXPECT_GE(up, 20) << "thrown upward";
+            }
+            Steps(60);
+            if (withNeighbour) EXPECT_LT(Count(explosive), neighbour.w * neighbour.h / 10) << "the second charge went up too";
+            Steps(120);
+            EXPECT_EQ(CountOf({"Spark", "Blast", "Shock"}), 0) << "the blast dies away";
+        }
+}
+
 // A flame dab laid on fuel sets it burning: oil and plants flare up and are
 // gone in five seconds, wood glows through in ten, coal smoulders slowly
 // but a quarter of it is alight or burnt within ten.
@@ -192,6 +236,93 @@ TEST_F(Showpiece, OilPoolLitAtOneEdgeBurnsAway) {
     int supply = Count("Oil");
     Steps(600);
     EXPECT_LT(Count("Oil"), supply / 5);
+}
+
+// A pool of oil 400 cells wide lit at one edge burns as a front a player
+// can watch, alike from either edge. Oil that catches first burns for a
+// while before it turns into flame, so the fire cannot race along a row in
+// one scan: after 10 steps every burning cell lies within 30 cells of the
+// lit edge (a front of one to two cells a step gets no farther; a chain
+// along the row would reach the far side). The front reaches the far end
+// after 3 to 10 seconds (180 to 600 steps), and after 15 seconds under a
+// tenth of the pool is left, burning or not.
+TEST_F(Showpiece, OilPoolBurnsAsAFrontFromEitherEdge) {
+    struct Case {
+        const char* edge;
+        int fireX;  // the 3 x 3 flame just over the surface at that edge
+        int litEnd, farEnd;  // the pool's first and last column seen from the flame
+    } cases[] = {{"left", 8, 10, 409}, {"right", 410, 409, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("lit at the ") + c.edge);
+        LoadWorld(420, 64);
+        ClearScene(false, true);
+        Fill(0, 56, 420, 8, "Stone");
+        Fill(10, 48, 400, 8, "Oil");
+        Fill(c.fireX, 45, 3, 3, "Fire");
+        StartScene();
+        const int supply = Count("Oil");
+        const int burning = Id("BurningOil"), fire = Id("Fire");
+        // Columns from the lit edge of the farthest burning cell.
+        auto frontDistance = [&]() {
+            int far = -1;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 420; ++x) {
+                    int v = Cell(*game, x, y);
+                    if (v == burning || v == fire) far = std::max(far, std::abs(x - c.litEnd));
+                }
+            return far;
+        };
+        int arrival = -1;
+        for (int t = 1; t <= 900; ++t) {
+            SimulationStep(*game);
+            if (t == 10) {
+                EXPECT_GT(Count("BurningOil"), 0) << "the pool caught";
+                EXPECT_LE(frontDistance(), 30) << "only near the lit edge";
+            }
+            if (arrival < 0) {
+                for (int y = 48; y < 56 && arrival < 0; ++y)
+                    if (Cell(*game, c.farEnd, y) == burning) arrival = t;
+            }
+        }
+        EXPECT_GE(arrival, 180) << "the front takes at least three seconds";
+        EXPECT_LE(arrival, 600) << "and at most ten";
+        EXPECT_LT(Count("Oil") + Count("BurningOil"), supply / 10) << "mostly burnt";
+    }
+}
+
+// Every fuel burns as a front at its own pace: a strip 200 cells long in a
+// stone channel, lit at one end, has burning cells only in its first 30
+// cells after 10 steps (no chain along the row), and the fire has moved at
+// least 20 cells into it within the steps given (it does spread).
+TEST_F(Showpiece, FireRunsAlongEveryFuelAsAFront) {
+    struct Case {
+        const char* fuel;
+        int steps;  // by then the front is 20 cells in
+    } cases[] = {{"Oil", 60}, {"Gas", 60}, {"Plant", 240}, {"Vine", 240}, {"Wood", 1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fuel);
+        LoadWorld(240, 32);
+        ClearScene(true, true);
+        Fill(0, 10, 240, 1, "Stone");
+        Fill(0, 15, 240, 1, "Stone");
+        Fill(20, 11, 200, 4, c.fuel);
+        Fill(18, 12, 2, 2, "Fire");
+        StartScene();
+        auto front = [&]() {
+            int far = -1;
+            for (const char* e : {"Fire", "Ember", "BurningOil", "BurningGas", "BurningPlant"}) {
+                int id = Id(e);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 240; ++x)
+                        if (Cell(*game, x, y) == id) far = std::max(far, x - 20);
+            }
+            return far;
+        };
+        Steps(10);
+        EXPECT_LE(front(), 30);
+        Steps(c.steps - 10);
+        EXPECT_GE(front(), 20);
+    }
 }
 
 // Seeds sprinkled on soil sprout into plants with a stem and flowers: at
