@@ -19,6 +19,7 @@ struct SDL_Surface;
 struct _TTF_Font;
 class ConfigEditor;
 struct UndoHistory;
+struct Recorder;
 
 // ---------------------------------------------------------------------------
 // 1. Ids and constants
@@ -223,6 +224,8 @@ struct GameState {
     int textElement;                      // element the text tool writes; -1 = no text cursor
     InputState input;                     // mouse masks, stroke points, text font path
     ToolState tools;                      // undo history, pause, magnifier, zoom, empty-only
+    Recorder* recorder;                   // recording or playback in progress (app/recording.h); null = none;
+                                          // made and freed by StartRecording/StopRecording, StartPlayback/StopPlayback
 };
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 
+#include "app/recording.h"
 #include "app/app.h"
 #include "config/config.h"
 #include "editor/editor.h"
@@ -212,6 +213,7 @@ void ConfigEditor::RemoveInteraction() {
 }
 
 void ConfigEditor::ReplaceRules(const char* label, const char* text) {
+    RecordConfigBegin(game, label, text);
     std::string backup;
     WriteConfig(game, nullptr, &backup);
     ResetRules(game);
@@ -228,6 +230,7 @@ void ConfigEditor::ReplaceRules(const char* label, const char* text) {
     RedrawMenu(game);
     int start = FindEvent(game, "Start");
     if (start >= 0) RunEvent(game, start);
+    RecordConfigEnd(game);
     FillControls();
 }
 

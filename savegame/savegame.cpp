@@ -14,6 +14,7 @@
 #include "SDL.h"
 #include "app/files.h"
 #include "app/platform.h"
+#include "app/recording.h"
 #include "app/services.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
@@ -156,6 +157,9 @@ void LoadGame(GameState& g, const char* path, bool mapColours) {
         ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return;
         path = chosen.c_str();
+        // A recording holds the picture itself: the file may be gone by the
+        // time it is played back.
+        RecordLoadedFile(g, path);
     }
     LoadGameFile(g, path, mapColours);
 }

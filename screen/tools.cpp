@@ -8,6 +8,7 @@
 #include "SDL.h"
 #include "app/services.h"
 #include "app/platform.h"
+#include "app/recording.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 
@@ -27,6 +28,8 @@ ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor) {
     // Keys that type nothing are free at any time.
     if (sym == SDLK_F1) return kToolKeyHelp;
     if (sym == SDLK_F11) return kToolKeyZoom;
+    if (sym == SDLK_F9) return kToolKeyRecord;
+    if (sym == SDLK_F10) return kToolKeyPlayback;
     if (sym == SDLK_INSERT) return kToolKeyEmptyOnly;
     // Every character is the text tool's while its cursor exists (Ctrl+Z
     // types character 26 there).
@@ -79,6 +82,7 @@ void StepOnce(GameState& g) {
     if (g.speed != 0) SetSpeed(g, 0);
     TickTimers(g);
     SimulationStep(g);
+    RecordTick(g, false);
 }
 
 bool PickElement(GameState& g, int x, int y) {
@@ -102,6 +106,8 @@ const char* HelpText() {
            "  I, Insert\tpaint only into empty cells, on or off\n"
            "  F1, ?\tthis help\n"
            "  F11\twindow zoom 1x, 2x, 3x\n"
+           "  F9\trecord the session into the world's recordings/ folder, or stop\n"
+           "  F10\tplay the newest recording back, or stop the playback\n"
            "  (Space, F, Z, E, I, ? and Ctrl+Z, Ctrl+Y only while no text cursor is\n"
            "  placed: with one, every key types.)\n"
            "\n"

@@ -62,6 +62,8 @@ enum ToolCommand : int {
     kToolKeyEmptyOnly,  // Insert, I: paint only into empty cells, on or off
     kToolKeyHelp,       // F1, ?: the keys and buttons
     kToolKeyZoom,       // F11: window drawn 1, 2 or 3 times
+    kToolKeyRecord,     // F9: start or stop recording (app/replay.h)
+    kToolKeyPlayback,   // F10: play the newest recording back, or stop
 };
 
 // ToolKeyFor: the tool a key press asks for. `sym` is the SDL 1.2 key

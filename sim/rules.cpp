@@ -4,6 +4,7 @@
 // the step itself is nothing but look-ups and comparisons.
 #include <cstdlib>
 
+#include "app/recording.h"
 #include "app/services.h"
 #include "sim/sim.h"
 
@@ -73,4 +74,6 @@ void BuildRuleTables(GameState& g) {
         }
     }
     SetScreenPalette(g);
+    // A recording keeps every change of the rules (the Element Editor's).
+    RecordRules(g);
 }
