@@ -314,6 +314,8 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
     return kReplayRunning;
 }
 
+}  // namespace
+
 void RemoveTempFolder(Replay& r) {
     if (r.tempFolder.empty()) return;
     if (DIR* dir = opendir(r.tempFolder.c_str())) {
@@ -326,6 +328,8 @@ void RemoveTempFolder(Replay& r) {
     rmdir(r.tempFolder.c_str());
     r.tempFolder.clear();
 }
+
+namespace {
 
 std::string TimeName() {
     std::time_t now = std::time(nullptr);
@@ -567,13 +571,15 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
         *error = "The random sequence is scripted.";
         return false;
     }
-    // The playfield as it is stays reachable by undo after the playback.
-    SaveSnapshot(g);
-    ResetRules(g);
-    ReadConfig(g, "recording", s.configText.c_str());
-    RestoreRules(g, s.rules);
-    RestoreSettings(g, s.settings);
-    BuildRuleTables(g);
+    // Refused, the game is given back as it was.
+    const std::vector<uint8_t> oldRules = CaptureRules(g), oldSettings = CaptureSettings(g);
+    const int oldWidth = g.playfieldWidth, oldHeight = g.playfieldHeight;
+    std::vector<uint8_t> oldCells;
+    {
+        Cells cells = PlayfieldCells(g);
+        for (int y = 0; cells.origin && y < cells.height; ++y)
+            oldCells.insert(oldCells.end(), &cells.at(0, y), &cells.at(0, y) + cells.width);
+    }
     Replay& r = *replay;
     r.next = 1;
     r.pendingSteps = 0;
@@ -593,24 +599,46 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
             unlink(png.c_str());
         }
     }
-    if (cellsOk && SetPlayfieldSize(g, image.width, image.height)) {
-        Cells cells = PlayfieldCells(g);
-        for (int y = 0; y < cells.height; ++y) std::memcpy(&cells.at(0, y), &image.cells[size_t(y) * image.width], image.width);
-    }
-    SetDrawSize(g, g.drawsize);
-    RedrawMenu(g);
-    *PlainRandomState() = s.randomState;
-    if (!cellsOk || CellsChecksum(g) != s.cellsCrc) {
+    if (!cellsOk) {
         *error = "This recording's playfield could not be read back.";
         RemoveTempFolder(r);
         return false;
     }
-    if (MenuChecksum(g) != s.menuCrc) {
-        *error = "This recording was made in another world: its menu buttons lay elsewhere (other pictures or "
-                 "menu items than this world's).";
+    // The playfield as it was stays reachable by undo after the playback.
+    SaveSnapshot(g);
+    // The world's own pictures and menu stay; the rules become the
+    // recording's (also what the Element Editor had changed).
+    RestoreRules(g, s.rules);
+    RestoreSettings(g, s.settings);
+    BuildRuleTables(g);
+    if (SetPlayfieldSize(g, image.width, image.height)) {
+        Cells cells = PlayfieldCells(g);
+        for (int y = 0; y < cells.height; ++y)
+            std::memcpy(&cells.at(0, y), &image.cells[size_t(y) * image.width], image.width);
+    }
+    SetDrawSize(g, g.drawsize);
+    RedrawMenu(g);
+    std::string refused;
+    if (CellsChecksum(g) != s.cellsCrc) refused = "This recording's playfield could not be read back.";
+    else if (MenuChecksum(g) != s.menuCrc)
+        refused = "This recording was made in another world: its menu buttons lay elsewhere (other pictures or "
+                  "menu items than this world's).";
+    if (!refused.empty()) {
+        *error = refused;
         RemoveTempFolder(r);
+        RestoreRules(g, oldRules);
+        RestoreSettings(g, oldSettings);
+        BuildRuleTables(g);
+        if (SetPlayfieldSize(g, oldWidth, oldHeight) && oldCells.size() == size_t(oldWidth) * oldHeight) {
+            Cells cells = PlayfieldCells(g);
+            for (int y = 0; y < cells.height; ++y)
+                std::memcpy(&cells.at(0, y), &oldCells[size_t(y) * oldWidth], oldWidth);
+        }
+        SetDrawSize(g, g.drawsize);
+        RedrawMenu(g);
         return false;
     }
+    *PlainRandomState() = s.randomState;
     Recorder* rec = new Recorder();
     rec->mode = kRecorderPlaying;
     rec->path = path ? path : "";
@@ -653,6 +681,15 @@ ReplayStatus ReplayUntil(GameState& g, uint32_t tick, std::string* message) {
         }
     }
     return kReplayRunning;
+}
+
+void DiscardRecorder(GameState& g) {
+    if (Playing(g)) {
+        StopPlayback(g);
+        return;
+    }
+    delete g.recorder;
+    g.recorder = nullptr;
 }
 
 void StopPlayback(GameState& g) {

@@ -118,6 +118,11 @@ uint32_t ReplayTick(const GameState& g);
 // StopPlayback: ends a playback; the game goes on from where it stands,
 // paused, with the player's undo history back.
 void StopPlayback(GameState& g);
+// DiscardRecorder: ends a recording without writing it, or a playback.
+void DiscardRecorder(GameState& g);
+// RemoveTempFolder: removes the files a playback put back for the load
+// dialog.
+void RemoveTempFolder(Replay& replay);
 // TogglePlayback: the key's action: plays the newest recording of the
 // world back, or stops the playback. Failures are shown as messages.
 void TogglePlayback(GameState& g);

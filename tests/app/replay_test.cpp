@@ -1,0 +1,368 @@
+// Recordings: a session driven through the main loop records every input,
+// and playing the file back gives the same cells; damaged files, other
+// worlds and other fonts are refused with a message.
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "SDL.h"
+#include "app/app.h"
+#include "app/platform.h"
+#include "app/recording.h"
+#include "app/replay.h"
+#include "screen/screen.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Sand falls, water flows, the random brush draws: every kind of input
+// has something to change.
+const char* const kWorld =
+    "Group Powders 1 Text Powders\n"
+    "Group Liquids 2 Text Liquids\n"
+    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+    "Element Powders Sand 230 200 100 1000 0 1 1 0 Sand 10 Text Sand\n"
+    "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 20 Text Stone\n"
+    "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 Text Water\n"
+    "Icon random Text Random\n"
+    "Icon text Text Text\n"
+    "Icon slow Text Slow\n"
+    "Icon turnright Text Turn\n"
+    "Set drawgroup Powders\n"
+    "Set drawtype1 Sand\n";
+
+// The session's clock, mouse and keys.
+struct Hands {
+    unsigned now = 1000;
+    int x = 0, y = 0, buttons = 0, mods = 0;
+};
+Hands* gHands = nullptr;
+
+unsigned HandsTick() { return gHands->now; }
+long HandsSecond() { return static_cast<long>(gHands->now / 1000); }
+void HandsDelay(unsigned) {}
+int HandsMouse(int* x, int* y) {
+    *x = gHands->x;
+    *y = gHands->y;
+    return gHands->buttons;
+}
+int HandsMods() { return gHands->mods; }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+class ReplayTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        gHands = &hands;
+        gPlatform.tick = HandsTick;
+        gPlatform.wallSecond = HandsSecond;
+        gPlatform.delay = HandsDelay;
+        gPlatform.mouseState = HandsMouse;
+        gPlatform.modState = HandsMods;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    void TearDown() override {
+        GameTest::TearDown();
+        gHands = nullptr;
+    }
+
+    GameState& NewWorld(int size = 120) {
+        GameState& g = Load(kWorld, size, size);
+        std::strncpy(g.startFolder, dir.path().c_str(), sizeof g.startFolder - 1);
+        loop = LoopState{};
+        loop.tickGranularity = 1;
+        loop.lastSecond = HandsSecond();
+        loop.previousTick = hands.now;
+        return g;
+    }
+    // One pass of the main loop, 20 ms after the last: one tick at speed 60.
+    void Pass(GameState& g, int passes = 1) {
+        for (int i = 0; i < passes; ++i) {
+            hands.now += 20;
+            RunLoopPass(g, loop);
+        }
+    }
+    void Push(const SDL_Event& e) {
+        SDL_Event copy = e;
+        ASSERT_EQ(SDL_PushEvent(&copy), 0);
+    }
+    void Press(int x, int y, int button = 1) {
+        hands.x = x;
+        hands.y = y;
+        hands.buttons |= button == 3 ? 4 : button;
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = static_cast<Uint8>(button);
+        e.button.x = static_cast<Uint16>(x);
+        e.button.y = static_cast<Uint16>(y);
+        Push(e);
+    }
+    void Key(int sym, int unicode) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = static_cast<SDLKey>(sym);
+        e.key.keysym.unicode = static_cast<Uint16>(unicode);
+        Push(e);
+    }
+    // The centre of the first button of this kind and index.
+    bool Button(const GameState& g, int kind, int index, int* x, int* y) {
+        for (int i = 0; i < g.buttonCount; ++i) {
+            if (g.buttonKind[i] != kind || g.buttonIndex[i] != index) continue;
+            *x = g.buttonRect[i].x + g.buttonRect[i].w / 2;
+            *y = g.buttonRect[i].y + g.buttonRect[i].h / 2;
+            return true;
+        }
+        return false;
+    }
+    void Click(GameState& g, int kind, int index) {
+        int x, y;
+        ASSERT_TRUE(Button(g, kind, index, &x, &y)) << kind << " " << index;
+        Press(x, y);
+        Pass(g);
+        hands.buttons = 0;
+        Pass(g);
+    }
+
+    // Records a session with strokes (plain, with Shift, the random tool),
+    // keys (one step, pause and resume), a command, a speed change, a text
+    // letter and a resize; returns the file and the cells it ended with.
+    std::string RecordSession(GameState& g, std::vector<uint8_t>* cells) {
+        Pass(g, 5);
+        EXPECT_TRUE(StartRecording(g, &error)) << error;
+        Pass(g, 10);
+        Press(60, 60);
+        Pass(g);
+        hands.mods = KMOD_LSHIFT;
+        for (int i = 0; i < 6; ++i) {
+            hands.x += 7;
+            Pass(g);
+        }
+        hands.mods = 0;
+        hands.buttons = 0;
+        Pass(g, 5);
+        Key(SDLK_f, 'f');  // one step, paused
+        Pass(g, 3);
+        Press(100, 50, 3);  // paints while paused
+        Pass(g);
+        hands.buttons = 0;
+        Key(SDLK_SPACE, ' ');  // resumes
+        Pass(g, 5);
+        Click(g, kButtonTool, kToolRandom);
+        Press(90, 90);
+        Pass(g, 4);
+        hands.buttons = 0;
+        Pass(g);
+        Click(g, kButtonCommand, 10);  // turn right
+        Click(g, kButtonCommand, 5);   // slow: 20 steps per second
+        Pass(g, 20);
+        Click(g, kButtonTool, kToolText);
+        Press(70, 130);
+        Pass(g);
+        hands.buttons = 0;
+        Key(SDLK_a, 'A');
+        Pass(g, 10);
+        SDL_Event resize{};
+        resize.type = SDL_VIDEORESIZE;
+        resize.resize.w = 600;
+        resize.resize.h = 560;
+        Push(resize);
+        Pass(g, 30);
+        std::string path;
+        EXPECT_TRUE(StopRecording(g, &path, &error)) << error;
+        Cells c = PlayfieldCells(g);
+        for (int y = 0; y < c.height; ++y) cells->insert(cells->end(), &c.at(0, y), &c.at(0, y) + c.width);
+        return path;
+    }
+
+    std::vector<uint8_t> CellsOf(const GameState& g) {
+        std::vector<uint8_t> out;
+        Cells c = PlayfieldCells(g);
+        for (int y = 0; y < c.height; ++y) out.insert(out.end(), &c.at(0, y), &c.at(0, y) + c.width);
+        return out;
+    }
+
+    std::vector<uint8_t> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    Hands hands;
+    LoopState loop{};
+    ScratchDir dir;
+    std::string error;
+};
+
+TEST_F(ReplayTest, PlaybackEndsWithTheRecordedCells) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    EXPECT_EQ(path.rfind(dir.file("recordings/"), 0), 0u) << path;
+    EXPECT_EQ(g.playfieldWidth, 600 + 1 - 80);  // the resize was taken
+    const int width = g.playfieldWidth, height = g.playfieldHeight;
+
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    EXPECT_GT(replay->endTick, 60u);
+    int kinds[kRecordKindCount] = {};
+    for (const ReplayRecord& r : replay->records) kinds[r.kind] += 1;
+    for (RecordKind kind : {kRecordSteps, kRecordKey, kRecordButton, kRecordResize, kRecordPassEnd,
+                            kRecordSpeed, kRecordChecksum, kRecordEnd})
+        EXPECT_GT(kinds[kind], 0) << int(kind);
+
+    // Played back in a new game of the same world (another size, other
+    // cells, another point of the random sequence).
+    GameState& h = NewWorld(200);
+    FillCells(h, 2);
+    for (int i = 0; i < 17; ++i) NextRandom();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_EQ(h.playfieldWidth, width);
+    EXPECT_EQ(h.playfieldHeight, height);
+    EXPECT_TRUE(CellsOf(h) == recorded);
+    StopPlayback(h);
+    EXPECT_EQ(h.recorder, nullptr);
+}
+
+TEST_F(ReplayTest, ADifferenceIsReportedWithItsTick) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    // The second checksum's value changed, and the file made anew.
+    uint32_t tick = 0;
+    int seen = 0;  // the first checksum is changed
+    for (const ReplayRecord& r : read.records) {
+        if (r.kind != kRecordChecksum || ++seen < 1) continue;
+        read.body[r.offset] ^= 1;
+        tick = r.tick;
+        break;
+    }
+    ASSERT_GT(tick, 0u);
+    std::vector<uint8_t> file = EncodeReplayFile(read.body);
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), replay, &error)) << error;
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, "changed", &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayDiverged);
+    EXPECT_NE(message.find("tick " + std::to_string(tick)), std::string::npos) << message;
+}
+
+TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::vector<uint8_t> file = Bytes(RecordSession(g, &recorded));
+    ASSERT_GT(file.size(), 100u);
+    Replay good;
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), &good, &error)) << error;
+
+    // A body whose records are wrong, packed as a sound file.
+    auto packed = [](std::vector<uint8_t> body) { return EncodeReplayFile(body); };
+    std::vector<uint8_t> noEnd(good.body.begin(), good.body.begin() + good.records.back().offset - 9);
+    std::vector<uint8_t> overrun = good.body;
+    overrun[5] = 0xFF;  // the start record's length
+    std::vector<uint8_t> unknown = good.body;
+    unknown[good.records[1].offset - 9] = 200;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* said;
+    } cases[] = {
+        {"empty", {}, "no Moraplex recording"},
+        {"another file", std::vector<uint8_t>(file.size(), 'x'), "no Moraplex recording"},
+        {"cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 12), "no Moraplex recording"},
+        {"cut short", std::vector<uint8_t>(file.begin(), file.end() - 7), "damaged or cut short"},
+        {"half", std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2), "damaged or cut short"},
+        {"a byte changed", file, "damaged or cut short"},
+        {"no end record", packed(noEnd), "no end"},
+        {"a record past the end", packed(overrun), "runs past"},
+        {"a record of no kind", packed(unknown), "unknown kind"},
+    };
+    cases[5].bytes[file.size() / 2] ^= 0x55;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay r;
+        std::string why;
+        EXPECT_FALSE(ParseReplay(c.bytes.data(), c.bytes.size(), &r, &why));
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    }
+    // A missing file names itself.
+    Replay r;
+    EXPECT_FALSE(ReadReplayFile(dir.file("none.mprec").c_str(), &r, &error));
+    EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
+}
+
+TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    struct Case {
+        const char* name;
+        std::string world;
+        const char* font;
+        const char* said;
+    } cases[] = {
+        {"another font", kWorld, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "font"},
+        {"other pictures", Replaced(kWorld, "Text Slow", "Text Slowly-and-gently"), nullptr, "another world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& h = Load(c.world.c_str(), 100, 100);
+        if (c.font) {
+            std::ifstream probe(c.font);
+            if (!probe) continue;  // no second font on this system
+            SetTextFontPath(h, c.font);
+        }
+        SetCell(h, 3, 4, 2);
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+        std::string why;
+        bool started = StartPlayback(h, replay, path.c_str(), &why);
+        EXPECT_FALSE(started);
+        if (started) continue;  // the game owns it now
+        delete replay;
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+        EXPECT_EQ(h.recorder, nullptr);
+        EXPECT_EQ(h.playfieldWidth, 100);
+        EXPECT_EQ(Cell(h, 3, 4), 2);
+    }
+}
+
+TEST_F(ReplayTest, StatusLineShowsTheRecordingClock) {
+    GameState& g = NewWorld();
+    EXPECT_EQ(FormatStatusLine(g, 60, 0).find("REC"), std::string::npos);
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    hands.now += 83 * 1000;
+    std::string line = FormatStatusLine(g, 60, 0);
+    EXPECT_NE(line.find("REC 1:23"), std::string::npos) << line;
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    EXPECT_EQ(FormatStatusLine(g, 60, 0).find("REC"), std::string::npos);
+}
+
+TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
+    // A minute of ticks with nothing else is a handful of records, not
+    // one per tick.
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Pass(g, 3600);
+    EXPECT_EQ(ReplayTick(g), 3600u);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    Replay r;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &r, &error)) << error;
+    EXPECT_LE(r.records.size(), 3600u / kChecksumInterval * 2 + 8);
+}
+
+}  // namespace
