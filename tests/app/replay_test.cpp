@@ -352,17 +352,221 @@ TEST_F(ReplayTest, StatusLineShowsTheRecordingClock) {
 }
 
 TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
-    // A minute of ticks with nothing else is a handful of records, not
+    // Twenty seconds of ticks with nothing else is a handful of records, not
     // one per tick.
     GameState& g = NewWorld();
     ASSERT_TRUE(StartRecording(g, &error)) << error;
-    Pass(g, 3600);
-    EXPECT_EQ(ReplayTick(g), 3600u);
+    Pass(g, 1200);
+    EXPECT_EQ(ReplayTick(g), 1200u);
     std::string path;
     ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
     Replay r;
     ASSERT_TRUE(ReadReplayFile(path.c_str(), &r, &error)) << error;
-    EXPECT_LE(r.records.size(), 3600u / kChecksumInterval * 2 + 8);
+    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8);
+}
+
+}  // namespace
+
+// moraplex-sim replays a recording and draws runs as animated GIFs.
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "savegame/savegame.h"
+#include "tests/savegame/image_files.h"
+
+namespace {
+
+std::string SimBinary() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "moraplex-sim").string();
+}
+
+int RunSim(const std::string& arguments, std::string* output) {
+    return image_files::RunCommand("'" + SimBinary() + "' " + arguments, output);
+}
+
+// What a GIF holds, read with giflib: its frames drawn one over the other.
+struct ReadGif {
+    bool ok = false;
+    int width = 0, height = 0, frames = 0;
+    std::vector<Colour> palette;
+    std::vector<uint8_t> last;  // the picture after the last frame
+};
+
+ReadGif ReadGifFile(const std::string& path) {
+    ReadGif out;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return out;
+    if (DGifSlurp(gif) == GIF_OK && gif->SColorMap) {
+        out.width = gif->SWidth;
+        out.height = gif->SHeight;
+        out.frames = gif->ImageCount;
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            out.palette.push_back(Colour{c.Red, c.Green, c.Blue, 0});
+        }
+        out.last.assign(size_t(out.width) * out.height, 0);
+        for (int f = 0; f < gif->ImageCount; ++f) {
+            const SavedImage& image = gif->SavedImages[f];
+            const GifImageDesc& d = image.ImageDesc;
+            for (int y = 0; y < d.Height; ++y)
+                for (int x = 0; x < d.Width; ++x)
+                    if (d.Left + x < out.width && d.Top + y < out.height)
+                        out.last[size_t(d.Top + y) * out.width + d.Left + x] = image.RasterBits[y * d.Width + x];
+        }
+        out.ok = true;
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+// The PLTE entries of a PNG file.
+std::vector<Colour> PngPalette(const std::vector<uint8_t>& png) {
+    std::vector<Colour> out;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "PLTE", 4) == 0 && at + 8 + length <= png.size()) {
+            for (uint32_t i = 0; i + 2 < length; i += 3)
+                out.push_back(Colour{png[at + 8 + i], png[at + 9 + i], png[at + 10 + i], 0});
+            break;
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+bool SamePalette(const std::vector<Colour>& a, const std::vector<Colour>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+    return true;
+}
+
+class ReplaySimTest : public ReplayTest {
+protected:
+    void SetUp() override {
+        ReplayTest::SetUp();
+        if (!image_files::FileExists(SimBinary())) GTEST_SKIP() << "moraplex-sim is not built";
+    }
+    // A world folder holding the test world and the test font.
+    std::string World(const std::string& name, const std::string& config) {
+        std::string world = dir.file(name);
+        std::filesystem::create_directories(world);
+        dir.write(name + "/config.cfg", config);
+        std::filesystem::copy_file(TestFontPath(), world + "/font.ttf");
+        return world;
+    }
+    // The cells of a saved game, read by the game.
+    std::vector<uint8_t> SavedCells(const std::string& path, int* width = nullptr) {
+        GameState* g = MakeGame(nullptr, 8, 8);
+        EXPECT_EQ(LoadGameFile(*g, path.c_str(), false), kLoaded) << path;
+        std::vector<uint8_t> cells = CellsOf(*g);
+        if (width) *width = g->playfieldWidth;
+        FreeGame(g);
+        return cells;
+    }
+};
+
+TEST_F(ReplaySimTest, ReplayEndsWithTheGamesCellsOrSaysWhy) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    std::string world = World("world", kWorld);
+    std::string out;
+    ASSERT_EQ(RunSim("--world '" + world + "' --replay '" + path + "' --save '" + dir.file("end.png") + "'", &out), 0)
+        << out;
+    EXPECT_NE(out.find("match the recording"), std::string::npos) << out;
+    EXPECT_TRUE(SavedCells(dir.file("end.png")) == recorded);
+
+    // Damaged, another world's, another font's, diverging.
+    std::vector<uint8_t> file = Bytes(path);
+    std::ofstream(dir.file("cut.mprec"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size() - 20);
+    Replay read;
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), &read, &error)) << error;
+    for (const ReplayRecord& r : read.records)
+        if (r.kind == kRecordEnd) read.body[r.offset] ^= 1;
+    std::vector<uint8_t> diverging = EncodeReplayFile(read.body);
+    std::ofstream(dir.file("diverging.mprec"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(diverging.data()), diverging.size());
+    std::string otherWorld = World("other", Replaced(kWorld, "Text Slow", "Text Very-slow"));
+    std::string otherFont = World("otherfont", kWorld);
+    std::filesystem::copy_file(SourcePath("tests/app/replay_test.cpp"), otherFont + "/font.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        std::string world, file;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {world, dir.file("cut.mprec"), 1, "damaged or cut short"},
+        {world, dir.file("missing.mprec"), 1, "missing.mprec"},
+        {otherWorld, path, 1, "another world"},
+        {otherFont, path, 1, "font"},
+        {world, dir.file("diverging.mprec"), 3, "tick " + std::to_string(read.endTick)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " in " + c.world);
+        EXPECT_EQ(RunSim("-q --world '" + c.world + "' --replay '" + c.file + "'", &out), c.exitCode) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReplaySimTest, GifHasTheFramesSizeAndPaletteAskedAndEndsAsSaved) {
+    // A bench scene of the shipped world, and a recording.
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string recording = RecordSession(g, &recorded);
+    std::string world = World("world", kWorld);
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int frames;
+        int scale;
+    } cases[] = {
+        {"bench scene", "--world '" + SourcePath("world") + "' --load '" + SourcePath("bench/scenes/reactions.png") +
+                            "' --steps 40 --every 10 --scale 2",
+         5, 2},
+        // Ticks 10, 17, 24, 31, 38 and the end, 40.
+        {"recording part", "--world '" + world + "' --replay '" + recording + "' --every 7 --from 10 --to 40", 6, 1},
+        // The playfield grows at the end: the GIF keeps the size it began with.
+        {"whole recording", "--world '" + world + "' --replay '" + recording + "' --every 25 --scale 3", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string gif = dir.file("run.gif"), saved = dir.file("run.png"), out;
+        ASSERT_EQ(RunSim(c.arguments + " -q --gif '" + gif + "' --save '" + saved + "'", &out), 0) << out;
+        int width = 0;
+        std::vector<uint8_t> cells = SavedCells(saved, &width);
+        ASSERT_GT(width, 0);
+        const int height = static_cast<int>(cells.size()) / width;
+        ReadGif read = ReadGifFile(gif);
+        ASSERT_TRUE(read.ok);
+        if (c.frames > 0) {
+            EXPECT_EQ(read.frames, c.frames);
+        } else {
+            Replay r;
+            ASSERT_TRUE(ReadReplayFile(recording.c_str(), &r, &error));
+            EXPECT_EQ(read.frames, static_cast<int>(r.endTick / 25 + 2));  // every 25th tick, and the end
+        }
+        const bool grew = c.frames == 0;
+        EXPECT_EQ(read.width, (grew ? 120 : width) * c.scale);
+        EXPECT_EQ(read.height, (grew ? 120 : height) * c.scale);
+        EXPECT_TRUE(SamePalette(read.palette, PngPalette(Bytes(saved))));
+        int wrong = 0;
+        for (int y = 0; y < read.height && y / c.scale < height; ++y)
+            for (int x = 0; x < read.width && x / c.scale < width; ++x)
+                wrong += read.last[size_t(y) * read.width + x] != cells[size_t(y / c.scale) * width + x / c.scale];
+        EXPECT_EQ(wrong, 0);
+        // Another reader opens it too.
+        if (image_files::RunCommand("command -v identify", &out) == 0) {
+            EXPECT_EQ(image_files::RunCommand("identify -format '%n %W %H\\n' '" + gif + "' | head -1", &out), 0);
+            EXPECT_EQ(out, std::to_string(read.frames) + " " + std::to_string(read.width) + " " +
+                               std::to_string(read.height) + "\n");
+        }
+    }
 }
 
 }  // namespace

@@ -256,11 +256,10 @@ int WriteGif(Run& run, const std::string& path, const Options& o, long end) {
             std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
             return kExitFailed;
         }
-        if (run.ended || at > end - o.every) break;
-        at += o.every;
+        if (run.ended || at >= end) break;
+        // The last frame is the run's end, also between two of the grid.
+        at = at > end - o.every ? end : at + o.every;
         if (!run.Advance(at)) return run.code;
-        // A run that ends between two frames ends with its last state.
-        if (run.tick < at && !run.ended) break;
     }
     if (!movie.Close(&error)) {
         std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
