@@ -74,6 +74,8 @@ bool ReplayChooseFile(const char*, const char*, int style, std::string* path) {
     return std::fclose(f) == 0 && ok;
 }
 
+bool RulesAreSound(const GameState& g);
+
 void NoMessage(const char*) {}
 void NoEditor(GameState&) {}
 
@@ -277,8 +279,9 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
         PassEnd(g);
         break;
     case kRecordRules: {
-        std::vector<uint8_t> rules;
-        if (!Inflate(p, rec.size, &rules, r.start.rules.size()) || !RestoreRules(g, rules)) {
+        std::vector<uint8_t> rules, before = CaptureRules(g);
+        if (!Inflate(p, rec.size, &rules, r.start.rules.size()) || !RestoreRules(g, rules) || !RulesAreSound(g)) {
+            RestoreRules(g, before);
             *message = "the rules recorded at " + TickText(rec.tick) + " are damaged";
             return kReplayDiverged;
         }
@@ -312,6 +315,46 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
     default: break;  // a file the load dialog did not ask for
     }
     return kReplayRunning;
+}
+
+// RulesAreSound: every index the game takes from the restored tables lies
+// inside its table, as the configuration reader guarantees for what it
+// reads: a damaged or made-up recording must not reach past them.
+bool RulesAreSound(const GameState& g) {
+    if (LastElement(g) < -1 || LastElement(g) > kMaxConfigElement || LastGroup(g) < -1 ||
+        LastGroup(g) > kMaxConfigGroup)
+        return false;
+    for (int e = 0; e < kElementCount; ++e) {
+        if (strnlen(g.elementName[e], kNameSize) >= kNameSize || strnlen(g.groupName[e], kNameSize) >= kNameSize ||
+            g.interactionRate[e][kMaxInteractions] != 0)
+            return false;
+        for (int k = 0; k < kMaxInteractions && g.interactionRate[e][k] != 0; ++k) {
+            for (int f : {g.interactionWith[e][k], g.interactionInto[e][k], g.interactionAnd[e][k],
+                          g.interactionNot[e][k]})
+                if (f < -1 || f >= kElementCount) return false;
+        }
+    }
+    bool ended = false;
+    for (const Trigger& t : g.trigger) {
+        if (t.triggerEvent == -1) {
+            ended = true;
+            continue;
+        }
+        if (ended || t.triggerEvent < 0 || t.triggerEvent >= kEventSlots) return false;
+        if (t.triggerAction == kActionDrawLine && (t.triggerValue < 0 || t.triggerValue >= kElementCount)) return false;
+        if (t.triggerAction == kActionTimer && (t.triggerArgs[0] < 0 || t.triggerArgs[0] >= kEventSlots)) return false;
+    }
+    for (const Timer& t : g.timer)
+        if (t.timerCount != 0 && (t.timerEvent < 0 || t.timerEvent >= kEventSlots)) return false;
+    for (int i = 0; i < kEventSlots; ++i)
+        if (strnlen(g.eventName[i], kEventNameSize) >= kEventNameSize) return false;
+    for (int b = 0; b < kButtonIds; ++b) {
+        if (b == kLastGroupSlot || b == kLastElementSlot) continue;
+        if (g.buttonPicture[b] < -1 || g.buttonPicture[b] >= kMaxPictures) return false;
+    }
+    for (int d : {g.drawtype1, g.drawtype2, g.drawtype3})
+        if (d < 0 || d >= kElementCount) return false;
+    return g.gravityDirection == 1 || g.gravityDirection == -1;
 }
 
 }  // namespace
@@ -610,6 +653,14 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
     // recording's (also what the Element Editor had changed).
     RestoreRules(g, s.rules);
     RestoreSettings(g, s.settings);
+    const bool sound = RulesAreSound(g);
+    if (!sound) {
+        RestoreRules(g, oldRules);
+        RestoreSettings(g, oldSettings);
+        *error = "This recording is damaged: its rules point outside their tables.";
+        RemoveTempFolder(r);
+        return false;
+    }
     BuildRuleTables(g);
     if (SetPlayfieldSize(g, image.width, image.height)) {
         Cells cells = PlayfieldCells(g);
@@ -619,7 +670,8 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
     SetDrawSize(g, g.drawsize);
     RedrawMenu(g);
     std::string refused;
-    if (CellsChecksum(g) != s.cellsCrc) refused = "This recording's playfield could not be read back.";
+    if (!RulesAreSound(g)) refused = "This recording is damaged: its rules point outside their tables.";
+    else if (CellsChecksum(g) != s.cellsCrc) refused = "This recording's playfield could not be read back.";
     else if (MenuChecksum(g) != s.menuCrc)
         refused = "This recording was made in another world: its menu buttons lay elsewhere (other pictures or "
                   "menu items than this world's).";
