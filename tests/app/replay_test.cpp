@@ -471,6 +471,18 @@ protected:
     }
 };
 
+TEST_F(ReplaySimTest, HelpNamesTheRecordingOptionsAndBadValuesAreRefused) {
+    std::string out;
+    EXPECT_EQ(RunSim("--help", &out), 0);
+    for (const char* option : {"--replay FILE", "--gif OUT", "--every N", "--scale S", "--from T", "--to T"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunSim(arguments, &out), 2) << out;
+        EXPECT_NE(out.find("--help"), std::string::npos) << out;
+    }
+}
+
 TEST_F(ReplaySimTest, ReplayEndsWithTheGamesCellsOrSaysWhy) {
     GameState& g = NewWorld();
     std::vector<uint8_t> recorded;
