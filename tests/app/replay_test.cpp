@@ -12,7 +12,10 @@
 #include "app/platform.h"
 #include "app/recording.h"
 #include "app/replay.h"
+#include "config/config.h"
+#include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "sim/sim.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -30,6 +33,7 @@ const char* const kWorld =
     "Icon text Text Text\n"
     "Icon slow Text Slow\n"
     "Icon turnright Text Turn\n"
+    "Icon load Text Load\n"
     "Set drawgroup Powders\n"
     "Set drawtype1 Sand\n";
 
@@ -231,6 +235,72 @@ TEST_F(ReplayTest, PlaybackEndsWithTheRecordedCells) {
     EXPECT_TRUE(CellsOf(h) == recorded);
     StopPlayback(h);
     EXPECT_EQ(h.recorder, nullptr);
+}
+
+// The load dialog of the session: the file the test names, or cancelled.
+std::string* gChosen = nullptr;
+bool ChooseNamed(const char*, const char*, int, std::string* path) {
+    if (!gChosen || gChosen->empty()) return false;
+    *path = *gChosen;
+    return true;
+}
+
+TEST_F(ReplayTest, RuleChangesAndLoadedPicturesPlayBack) {
+    // A picture to load, saved from another game of the world; it is gone
+    // before the playback.
+    GameState& other = NewWorld(90);
+    FillCells(other, 3);  // water everywhere
+    std::string picture = dir.file("pool.png");
+    ASSERT_TRUE(SaveGameFile(other, picture.c_str()));
+    GameState& g = NewWorld();
+    std::string chosen;
+    gChosen = &chosen;
+    gPlatform.chooseFile = ChooseNamed;
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Press(60, 60);
+    Pass(g, 5);
+    hands.buttons = 0;
+    Pass(g, 5);
+    // What the Element Editor does: a weight and a setting, then the rules
+    // replaced by a configuration text.
+    g.elementWeight[1] = -1000;  // sand rises
+    g.randomBrush = 40;
+    BuildRuleTables(g);
+    Pass(g, 10);
+    RecordConfigBegin(g, "edited.cfg", kWorld);
+    ResetRules(g);
+    ASSERT_TRUE(ReadConfig(g, "edited.cfg", kWorld));
+    RedrawMenu(g);
+    RecordConfigEnd(g);
+    Pass(g, 10);
+    Click(g, kButtonCommand, 2);  // load, cancelled
+    chosen = picture;
+    Click(g, kButtonCommand, 2);  // load
+    EXPECT_EQ(g.playfieldWidth, 90);
+    chosen.clear();
+    Press(80, 80);
+    Pass(g, 8);
+    hands.buttons = 0;
+    Pass(g, 20);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    gChosen = nullptr;
+    std::vector<uint8_t> recorded = CellsOf(g);
+    std::remove(picture.c_str());
+
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    int kinds[kRecordKindCount] = {};
+    for (const ReplayRecord& r : replay->records) kinds[r.kind] += 1;
+    EXPECT_EQ(kinds[kRecordLoadFile], 1);
+    EXPECT_EQ(kinds[kRecordConfigText], 1);
+    EXPECT_GE(kinds[kRecordRules], 2);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_EQ(h.playfieldWidth, 90);
+    EXPECT_TRUE(CellsOf(h) == recorded);
 }
 
 TEST_F(ReplayTest, ADifferenceIsReportedWithItsTick) {
