@@ -21,11 +21,15 @@
 // second.
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "SDL.h"
 #include "app/app.h"
 #include "services/platform.h"
 #include "screen/guide.h"
+#include "services/recording.h"
+#include "app/replay.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
 #include "screen/tools.h"
@@ -108,6 +112,24 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
             break;
         }
         ToolCommand tool = ToolKeyFor(event.key.keysym.sym, code, event.key.keysym.mod, g.textElement != -1);
+        if (Recording(g)) {
+            int32_t key[3 + 4] = {static_cast<int32_t>(event.key.keysym.sym), code,
+                                  static_cast<int32_t>(event.key.keysym.mod)};
+            PointerSample sample = ReadPointerSample();
+            std::memcpy(&key[3], &sample, sizeof sample);
+            RecordInput(g, kRecordKey, key, sizeof key);
+        }
+        if (tool == kToolKeyRecord || tool == kToolKeyPlayback) {
+            if (tool == kToolKeyRecord)
+                ToggleRecording(g);
+            else
+                TogglePlayback(g);
+            UnlockScreen(g);
+            DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+            LockScreen(g);
+            FlipScreen(g);
+            break;
+        }
         if (tool != kToolKeyNone) {
             int x = 0, y = 0;
             gPlatform.mouseState(&x, &y);
@@ -125,6 +147,12 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
+        if (Recording(g)) {
+            int32_t press[3 + 4] = {event.button.button, event.button.x, event.button.y};
+            PointerSample sample = ReadPointerSample();
+            std::memcpy(&press[3], &sample, sizeof sample);
+            RecordInput(g, kRecordButton, press, sizeof press);
+        }
         NoteButtonPressed(g, event.button.button);
         if ((event.button.button == SDL_BUTTON_WHEELDOWN || event.button.button == SDL_BUTTON_WHEELUP) &&
             g.tools.magnifierFactor > 0 && (gPlatform.modState() & kModCtrl)) {
@@ -156,6 +184,8 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
         break;
     case SDL_VIDEORESIZE: {
         int width, height, w = event.resize.w, h = event.resize.h;
+        const int32_t size[2] = {w, h};
+        RecordInput(g, kRecordResize, size, sizeof size);
         if (!ScaledResize(g, &w, &h)) break;
         PlayfieldSizeForWindow(w, h, &width, &height);
         ResizePlayfield(g, width, height);
@@ -167,7 +197,101 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
     }
 }
 
+// The status line after a step, at most once per tick of the clock, and
+// the presentation when due (see Presenting above).
+static void RedrawAfterStep(GameState& g, LoopState& loop) {
+    unsigned tick = gPlatform.tick();
+    if (loop.lastRedrawTick >= tick) return;
+    loop.redrawCounter += 1;
+    if (loop.redrawCounter > 1000) {
+        loop.redrawCounter = 0;
+        UpdatePresence(g);
+        RecordInput(g, kRecordPresence, nullptr, 0);
+    }
+    loop.lastRedrawTick = tick;
+    UnlockScreen(g);
+    DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+    PresentRedraw(g, loop, tick);
+    LockScreen(g);
+}
+
+// A pass while a recording plays back: the recording's ticks at the
+// playback's own pace, set by its speed buttons.
+static void RunPlaybackPass(GameState& g, LoopState& loop) {
+    const int speed = g.recorder->playSpeed;
+    unsigned now = gPlatform.tick();
+    unsigned elapsed = now - loop.previousTick;
+    loop.previousTick = gPlatform.tick();
+    if (elapsed != 0) loop.stepAccumulator += static_cast<float>(elapsed) * speed / 1000.0f;
+    if (speed == 0)
+        gPlatform.delay(kPausedSleepMs);
+    else if (loop.stepAccumulator < 0 && speed < 1000 / loop.tickGranularity)
+        gPlatform.delay(1);
+    if (loop.stepAccumulator > 0 && speed != 0) {
+        loop.stepAccumulator -= 1;
+        std::string message;
+        ReplayStatus status = ReplayUntil(g, ReplayTick(g) + 1, &message);
+        loop.stepsThisSecond += 1;
+        if (status != kReplayRunning) {
+            StopPlayback(g);
+            if (status == kReplayDiverged) ShowMessage(("The playback went its own way: " + message + ".").c_str());
+        }
+        loop.lastRedrawTick = 0;  // the end shows at once
+        RedrawAfterStep(g, loop);
+    }
+    float cap = static_cast<float>(loop.tickGranularity) * speed / 1000.0f;
+    if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
+    long second = gPlatform.wallSecond();
+    if (second != loop.lastSecond) {
+        loop.stepsPerSecond = loop.stepsThisSecond;
+        loop.stepsThisSecond = 0;
+        loop.lastSecond = second;
+    }
+    gPlatform.pumpToolkit();
+    SDL_Event event;
+    bool shown = false;
+    // Only what steers the playback reacts: the speed buttons, Space, and
+    // F10 or Escape to stop it; the playfield is the recording's.
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            loop.quit = true;
+        } else if (event.type == SDL_KEYDOWN && g.recorder) {
+            const SDL_keysym& key = event.key.keysym;
+            ToolCommand tool = ToolKeyFor(key.sym, key.unicode, key.mod, false);
+            if (tool == kToolKeyPlayback || key.sym == SDLK_ESCAPE) {
+                StopPlayback(g);
+                shown = true;
+            } else if (tool == kToolKeyPause) {
+                Recorder& r = *g.recorder;
+                if (r.playSpeed != 0) {
+                    r.resumePlaySpeed = r.playSpeed;
+                    r.playSpeed = 0;
+                } else {
+                    r.playSpeed = r.resumePlaySpeed > 0 ? r.resumePlaySpeed : 60;
+                }
+                shown = true;
+            }
+        } else if (event.type == SDL_MOUSEBUTTONDOWN && g.recorder) {
+            const int b = event.button.button;
+            const int mask = b == SDL_BUTTON_LEFT ? 1 : b == SDL_BUTTON_MIDDLE ? 2 : b == SDL_BUTTON_RIGHT ? 4 : 0;
+            shown = PlaybackClick(g, event.button.x, event.button.y, mask) || shown;
+        }
+    }
+    if (shown) {
+        UnlockScreen(g);
+        DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
+        LockScreen(g);
+        FlipScreen(g);
+    }
+    gPlatform.pumpToolkit();
+    gPlatform.mouseState(&loop.pointerX, &loop.pointerY);
+}
+
 void RunLoopPass(GameState& g, LoopState& loop) {
+    if (Playing(g)) {
+        RunPlaybackPass(g, loop);
+        return;
+    }
     unsigned now = gPlatform.tick();
     unsigned elapsed = now - loop.previousTick;
     loop.previousTick = gPlatform.tick();
@@ -183,20 +307,9 @@ void RunLoopPass(GameState& g, LoopState& loop) {
         loop.stepAccumulator -= 1;
         TickTimers(g);
         SimulationStep(g);
+        RecordTick(g, true);
         loop.stepsThisSecond += 1;
-        unsigned tick = gPlatform.tick();
-        if (loop.lastRedrawTick < tick) {
-            loop.redrawCounter += 1;
-            if (loop.redrawCounter > 1000) {
-                loop.redrawCounter = 0;
-                UpdatePresence(g);
-            }
-            loop.lastRedrawTick = tick;
-            UnlockScreen(g);
-            DrawStatusLine(g, loop.stepsPerSecond, loop.pointerX, loop.pointerY);
-            PresentRedraw(g, loop, tick);
-            LockScreen(g);
-        }
+        RedrawAfterStep(g, loop);
     }
     float cap = static_cast<float>(loop.tickGranularity) * g.speed / 1000.0f;
     if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
@@ -217,8 +330,15 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     // key, a loaded game's redrawn menu); paused, no step comes.
     if (dispatched && g.speed == 0) FlipScreen(g);
     gPlatform.pumpToolkit();
+    // A playback begun by a key takes over from the next pass.
+    if (Playing(g)) return;
+    RecordSpeed(g);
     const int lastX = loop.pointerX, lastY = loop.pointerY;
-    if (MouseButtons(g, &loop.pointerX, &loop.pointerY) != 0) {
+    PointerSample sample{};
+    if (Recording(g)) sample = ReadPointerSample();
+    const int held = MouseButtons(g, &loop.pointerX, &loop.pointerY);
+    RecordPassEnd(g, sample, held, dispatched);
+    if (held != 0) {
         HandlePointer(g, loop.pointerX, loop.pointerY, false);
         FlipScreen(g);
     } else {
@@ -245,4 +365,6 @@ void RunLoopPass(GameState& g, LoopState& loop) {
 
 void RunMainLoop(GameState& g, LoopState& loop) {
     while (!loop.quit) RunLoopPass(g, loop);
+    // Closing the window ends a recording as F9 would: nothing recorded is lost.
+    if (Recording(g)) ToggleRecording(g);
 }

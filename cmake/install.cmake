@@ -118,5 +118,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libsdl1.2-compat-shim, libsdl-ttf2.0-0 (>= 2.0.11), libpng16-16 (>= 1.6.2-1), \
 libwxgtk3.2-1 (>= 3.2.1+dfsg-2), libwxbase3.2-1 (>= 3.2.2+dfsg), \
-libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4)")
+libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4), libgif7 (>= 5.1.9)")
 include(CPack)

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 
+#include "services/recording.h"
 #include "config/config.h"
 #include "editor/editor.h"
 #include "screen/screen.h"
@@ -213,6 +214,7 @@ void ConfigEditor::RemoveInteraction() {
 }
 
 void ConfigEditor::ReplaceRules(const char* label, const char* text) {
+    RecordConfigBegin(game, label, text);
     std::string backup;
     WriteConfig(game, nullptr, &backup);
     ResetRules(game);
@@ -229,6 +231,7 @@ void ConfigEditor::ReplaceRules(const char* label, const char* text) {
     RedrawMenu(game);
     int start = FindEvent(game, "Start");
     if (start >= 0) RunEvent(game, start);
+    RecordConfigEnd(game);
     FillControls();
 }
 

@@ -18,6 +18,7 @@
 #include "services/files.h"
 #include "services/platform.h"
 #include "services/services.h"
+#include "services/recording.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 
@@ -174,6 +175,9 @@ LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours) {
         ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Load Game", kWildcard, kFileOpen, &chosen)) return kLoadCancelled;
         path = chosen.c_str();
+        // A recording holds the picture itself: the file may be gone by the
+        // time it is played back.
+        RecordLoadedFile(g, path);
     }
     return LoadGameFile(g, path, mapColours);
 }

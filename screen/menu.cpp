@@ -13,6 +13,8 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
+#include "services/platform.h"
+#include "services/recording.h"
 #include "services/services.h"
 #include "screen/buttons.h"
 #include "screen/guide.h"
@@ -316,9 +318,15 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
                   static_cast<long>(g.playfieldWidth), static_cast<long>(g.playfieldHeight),
                   static_cast<long>(stepsPerSecond), g.elementName[g.drawtype1 & 0xFF],
                   g.elementName[cell & 0xFF]);
-    // The mode shows for as long as it is on; off, the line is the plain one.
+    // The modes show for as long as they are on; off, the line is the plain one.
     std::string text = line;
     if (g.tools.emptyOnly) text += "  [Into empty only]";
+    if (g.recorder) {
+        unsigned seconds = (gPlatform.tick() - g.recorder->startedMs) / 1000;
+        char clock[48];
+        std::snprintf(clock, sizeof clock, "  %s %u:%02u", Recording(g) ? "REC" : "PLAY", seconds / 60, seconds % 60);
+        text += clock;
+    }
     // A stamp mode says what the pointer does while it lasts.
     return text + StampStatus(g);
 }

@@ -9,6 +9,7 @@
 #include "services/services.h"
 #include "services/platform.h"
 #include "screen/guide.h"
+#include "services/recording.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
 #include "sim/sim.h"
@@ -56,6 +57,9 @@ bool ZoomKey(GameState& g, int, int) {
     SetWindowScale(g, NextWindowScale(g, deskW, deskH));
     return true;
 }
+// Recording and playback live above the screen: the main loop runs them
+// when ToolKeyFor names them.
+bool MainLoopKey(GameState&, int, int) { return false; }
 bool SearchKey(GameState& g, int, int) { return OpenSearch(g); }
 bool CopyKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCopy); }
 bool CutKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCut); }
@@ -95,6 +99,8 @@ const ToolKey kToolKeys[] = {
     // sym          character  mods           typing  command             action
     {SDLK_F1,       0,         kKeyAnyMods,   true,   kToolKeyHelp,       HelpKey},
     {SDLK_F11,      0,         kKeyAnyMods,   true,   kToolKeyZoom,       ZoomKey},
+    {SDLK_F9,       0,         kKeyAnyMods,   true,   kToolKeyRecord,     MainLoopKey},
+    {SDLK_F10,      0,         kKeyAnyMods,   true,   kToolKeyPlayback,   MainLoopKey},
     {SDLK_INSERT,   0,         kKeyAnyMods,   true,   kToolKeyEmptyOnly,  EmptyOnlyKey},
     {SDLK_z,        0,         kKeyCtrlShift, false,  kToolKeyRedo,       RedoKey},
     {SDLK_z,        0,         kKeyCtrl,      false,  kToolKeyUndo,       UndoKey},
@@ -172,6 +178,7 @@ void StepOnce(GameState& g) {
     if (g.speed != 0) SetSpeed(g, 0);
     TickTimers(g);
     SimulationStep(g);
+    RecordTick(g, false);
 }
 
 bool PickElement(GameState& g, int x, int y) {
@@ -195,6 +202,8 @@ const char* HelpText() {
            "  I, Insert\tpaint only into empty cells, on or off\n"
            "  F1, ?\tthis help\n"
            "  F11\twindow zoom 1x, 2x, 3x, as far as the screen has room\n"
+           "  F9\trecord the session into the world's recordings/ folder, or stop\n"
+           "  F10\tplay the newest recording back, or stop the playback\n"
            "  /\tfind an element by part of its name (where the world offers it):\n"
            "  \ttype, then Return or a click picks it; Backspace, Esc leaves\n"
            "  While typing: Backspace takes back the last letter, Esc ends typing\n"

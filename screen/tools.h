@@ -84,6 +84,8 @@ enum ToolCommand : int {
     kToolKeyDeleteStamp,  // Delete: remove the library's stamp under the pointer
     kToolKeyPageUp,       // Page Up: the library's previous page
     kToolKeyPageDown,     // Page Down: the library's next page
+    kToolKeyRecord,     // F9: start or stop recording (app/replay.h)
+    kToolKeyPlayback,   // F10: play the newest recording back, or stop
 };
 
 // ToolKeyFor: the tool a key press asks for, from the table of keys in

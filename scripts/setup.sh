@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 PACKAGES="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libpng-dev \
 libwxgtk3.2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
 xvfb xauth xdotool xclip imagemagick x11-utils libx11-dev pngcheck \
-desktop-file-utils appstream man-db ccache"
+desktop-file-utils appstream man-db ccache libgif-dev"
 
 missing=""
 for p in $PACKAGES; do

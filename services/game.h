@@ -20,6 +20,7 @@ struct _TTF_Font;
 class ConfigEditor;
 struct UndoHistory;
 struct StampStore;
+struct Recorder;
 
 // ---------------------------------------------------------------------------
 // 1. Ids and constants
@@ -262,6 +263,8 @@ struct GameState {
     ToolState tools;                      // undo history, pause, magnifier, zoom, empty-only
     GuideState guide;                     // states shown, hover names, element search, descriptions
     StampState stamps;                    // clipboard, paste preview, stamp library
+    Recorder* recorder;                   // recording or playback in progress (services/recording.h); null = none;
+                                          // made and freed by StartRecording/StopRecording, StartPlayback/StopPlayback
 };
 
 // ---------------------------------------------------------------------------

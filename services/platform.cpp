@@ -3,7 +3,10 @@
 #include "services/platform.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 
@@ -132,4 +135,27 @@ void NoteButtonPressed(GameState& g, int sdlButton) {
     int bit = sdlButton == 1 ? 1 : sdlButton == 2 ? 2 : sdlButton == 3 ? 4 : 0;
     g.input.releasedMask &= ~bit;
     g.input.pressingMask |= bit;
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // Two forks: the middle process ends at once, so the program is
+    // adopted by init and nobody has to wait for it.
+    pid_t middle = fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        pid_t child = fork();
+        if (child == 0) {
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        _exit(child < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

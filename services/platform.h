@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct GameState;
 
@@ -64,6 +65,11 @@ struct PlatformHooks {
 // the headless defaults back.
 extern PlatformHooks gPlatform;
 void RestorePlatformDefaults();
+
+// SpawnDetached: starts the program argv[0] with these arguments in a
+// process of its own that the caller never waits for (nor leaves behind as
+// a zombie). False when it could not be started.
+bool SpawnDetached(const std::vector<std::string>& argv);
 
 // ShowMessage: a modal box titled "Moraplex" with the text; returns when the
 // user closes it. A null text shows an empty message.

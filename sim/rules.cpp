@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "services/services.h"
+#include "services/recording.h"
 #include "sim/sim.h"
 
 namespace {
@@ -73,4 +74,6 @@ void BuildRuleTables(GameState& g) {
         }
     }
     SetScreenPalette(g);
+    // A recording keeps every change of the rules (the Element Editor's).
+    RecordRules(g);
 }

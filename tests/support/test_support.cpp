@@ -14,6 +14,7 @@
 
 #include "SDL.h"
 #include "SDL_ttf.h"
+#include "app/replay.h"
 #include "app/app.h"
 #include "services/platform.h"
 #include "config/config.h"
@@ -112,6 +113,7 @@ GameState* MakeGame(const char* config, int width, int height) {
 
 void FreeGame(GameState* g) {
     if (!g) return;
+    DiscardRecorder(*g);
     ResetRules(*g);  // frees the pictures
     if (g->smallFont) TTF_CloseFont(g->smallFont);
     if (g->textFont) TTF_CloseFont(g->textFont);

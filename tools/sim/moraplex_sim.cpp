@@ -19,14 +19,16 @@
 #include "SDL_ttf.h"
 #include "app/app.h"
 #include "services/platform.h"
+#include "app/replay.h"
 #include "config/config.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
+#include "tools/sim/gif.h"
 
 namespace {
 
-enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2 };
+enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitDiverged = 3 };
 
 const int kStartWidth = 420;   // the playfield the game opens with
 const int kStartHeight = 420;
@@ -50,14 +52,27 @@ const char* const kUsage =
     "  -s, --save FILE     where to save the result; a name ending in \".png\" (or of\n"
     "                      4 characters or fewer) gives a PNG, any other name a BMP\n"
     "  -q, --quiet         do not print the steps per second\n"
+    "      --replay FILE   run a recording (F9 in the game) instead: its rules, its\n"
+    "                      playfield and every input, tick for tick; --load and\n"
+    "                      --steps are not used. Its checksums are compared as it\n"
+    "                      runs; the first difference is reported with its tick\n"
+    "      --gif OUT       write the run as an animated GIF (element colours as its\n"
+    "                      palette, only the changed part of each frame stored)\n"
+    "      --every N       a frame every N ticks (default: 1)\n"
+    "      --scale S       each cell drawn S x S pixels (default: 1)\n"
+    "      --from T        the first frame at tick T (default: 0)\n"
+    "      --to T          stop the run at tick T (the last frame, and what --save\n"
+    "                      saves); default: the end of the recording or --steps\n"
     "  -h, --help          show this help and exit\n"
     "\n"
     "FILE paths are taken from the folder moraplex-sim was started in, not from the\n"
     "world folder. Files the configuration names (Include, img/) are taken from the\n"
     "world folder, as in the game.\n"
     "\n"
-    "Exit status: 0 done; 1 the world, the saved game or the result could not be\n"
-    "read or written (a message says why); 2 wrong options; 13 a die-to element\n"
+    "Exit status: 0 done; 1 the world, the saved game, the recording or the result\n"
+    "could not be read or written, or the recording was made in another world or\n"
+    "with another font (a message says why); 2 wrong options; 3 the replay's cells\n"
+    "differ from the recording's (a message names the tick); 13 a die-to element\n"
     "that does not exist.\n";
 
 struct Options {
@@ -68,16 +83,25 @@ struct Options {
     bool mapColours = false;
     bool quiet = false;
     bool help = false;
+    // Recordings and animated pictures.
+    std::string replay;
+    std::string gif;
+    long every = 1;
+    long scale = 1;
+    long from = 0;
+    long to = -1;  // -1: the end of the run
 };
 
-bool ParseSteps(const char* text, long* steps) {
+bool ParseSteps(const char* text, long* steps, long least = 0) {
     errno = 0;
     char* end = nullptr;
     long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > INT_MAX) return false;
+    if (errno != 0 || end == text || *end != '\0' || value < least || value > INT_MAX) return false;
     *steps = value;
     return true;
 }
+
+enum LongOnly : int { kOptReplay = 256, kOptGif, kOptEvery, kOptScale, kOptFrom, kOptTo };
 
 // False after a message on stderr: unknown option, missing or bad value.
 bool ParseOptions(int argc, char** argv, Options* o) {
@@ -85,7 +109,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         {"world", required_argument, nullptr, 'w'}, {"load", required_argument, nullptr, 'l'},
         {"map-colours", no_argument, nullptr, 'm'}, {"steps", required_argument, nullptr, 'n'},
         {"save", required_argument, nullptr, 's'},  {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},
+        {"replay", required_argument, nullptr, kOptReplay}, {"gif", required_argument, nullptr, kOptGif},
+        {"every", required_argument, nullptr, kOptEvery},   {"scale", required_argument, nullptr, kOptScale},
+        {"from", required_argument, nullptr, kOptFrom},     {"to", required_argument, nullptr, kOptTo},
+        {nullptr, 0, nullptr, 0},
     };
     int option;
     while ((option = getopt_long(argc, argv, "w:l:mn:s:qh", kOptions, nullptr)) != -1) {
@@ -103,6 +131,24 @@ bool ParseOptions(int argc, char** argv, Options* o) {
                 return false;
             }
             break;
+        case kOptReplay: o->replay = optarg; break;
+        case kOptGif: o->gif = optarg; break;
+        case kOptEvery:
+        case kOptScale:
+        case kOptFrom:
+        case kOptTo: {
+            long* value = option == kOptEvery ? &o->every : option == kOptScale ? &o->scale
+                        : option == kOptFrom ? &o->from : &o->to;
+            const char* name = option == kOptEvery ? "every" : option == kOptScale ? "scale"
+                             : option == kOptFrom ? "from" : "to";
+            long least = option == kOptEvery || option == kOptScale ? 1 : 0;
+            if (!ParseSteps(optarg, value, least)) {
+                std::fprintf(stderr, "moraplex-sim: --%s needs a whole number %ld..%d, not \"%s\"\n", name, least,
+                             INT_MAX, optarg);
+                return false;
+            }
+            break;
+        }
         default: return false;  // getopt_long has said what is wrong
         }
     }
@@ -156,6 +202,74 @@ int StartWorld(GameState& g) {
     return kExitOk;
 }
 
+// A run to tick after tick: a recording's, or the plain ticks of a saved
+// game.
+struct Run {
+    GameState& g;
+    bool replay;
+    long steps;       // plain runs end here
+    long tick = 0;    // ticks run so far
+    bool ended = false;
+    int code = kExitOk;
+
+    // Advance: runs up to tick `target` or the end of the run; false after
+    // a message when the replay's cells went another way.
+    bool Advance(long target) {
+        if (replay) {
+            if (ended) return true;
+            std::string message;
+            uint32_t until = target >= static_cast<long>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(target);
+            ReplayStatus status = ReplayUntil(g, until, &message);
+            tick = ReplayTick(g);
+            if (status == kReplayDiverged) {
+                std::fprintf(stderr, "moraplex-sim: the replay differs: %s\n", message.c_str());
+                code = kExitDiverged;
+                return false;
+            }
+            ended = status == kReplayEnded;
+            return true;
+        }
+        for (; tick < target && tick < steps; ++tick) {
+            TickTimers(g);
+            SimulationStep(g);
+            if ((tick + 1) % kStepsPerPresenceUpdate == 0) UpdatePresence(g);
+        }
+        ended = tick >= steps;
+        return true;
+    }
+};
+
+// The run from --from to `end` as an animated GIF, a frame every --every ticks.
+int WriteGif(Run& run, const std::string& path, const Options& o, long end) {
+    GameState& g = run.g;
+    if (!run.Advance(o.from)) return run.code;
+    GifMovie movie;
+    std::string error;
+    if (!movie.Open(path, g.playfieldWidth, g.playfieldHeight, static_cast<int>(o.scale), g.elementColour, &error)) {
+        std::fprintf(stderr, "moraplex-sim: %s\n", error.c_str());
+        return kExitFailed;
+    }
+    int lastSpeed = g.speed > 0 ? g.speed : 60;
+    for (long at = o.from;;) {
+        if (g.speed > 0) lastSpeed = g.speed;
+        if (!movie.AddFrame(PlayfieldCells(g), FrameDelay(static_cast<int>(o.every), lastSpeed), &error)) {
+            std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
+            return kExitFailed;
+        }
+        if (run.ended || at >= end) break;
+        // The last frame is the run's end, also between two of the grid.
+        at = at > end - o.every ? end : at + o.every;
+        if (!run.Advance(at)) return run.code;
+    }
+    if (!movie.Close(&error)) {
+        std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
+        return kExitFailed;
+    }
+    if (!o.quiet) std::printf("%s: %d frames, %d x %d pixels\n", o.gif.c_str(), movie.frames(),
+                              g.playfieldWidth * static_cast<int>(o.scale), g.playfieldHeight * static_cast<int>(o.scale));
+    return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,24 +304,40 @@ int main(int argc, char** argv) {
     int code = StartWorld(*g);
     if (code != kExitOk) return code;
 
-    if (!load.empty()) {
+    std::string replayPath = FromStartingFolder(o.replay, start);
+    if (!replayPath.empty()) {
+        Replay* replay = new Replay();
+        std::string error;
+        if (!ReadReplayFile(replayPath.c_str(), replay, &error)) {
+            std::fprintf(stderr, "moraplex-sim: %s\n", error.c_str());
+            return kExitFailed;
+        }
+        if (!StartPlayback(*g, replay, replayPath.c_str(), &error)) {
+            std::fprintf(stderr, "moraplex-sim: %s: %s\n", replayPath.c_str(), error.c_str());
+            return kExitFailed;
+        }
+    } else {
         // A refused or unreadable file has said why (with the size limits).
-        if (LoadGameFile(*g, load.c_str(), o.mapColours) != kLoaded) return kExitFailed;
+        if (!load.empty() && LoadGameFile(*g, load.c_str(), o.mapColours) != kLoaded) return kExitFailed;
+        int startEvent = FindEvent(*g, "Start");
+        if (startEvent >= 0) RunEvent(*g, startEvent);
     }
-    int startEvent = FindEvent(*g, "Start");
-    if (startEvent >= 0) RunEvent(*g, startEvent);
 
+    Run run{*g, !replayPath.empty(), o.steps};
+    long end = o.to >= 0 ? o.to : (run.replay ? LONG_MAX : o.steps);
     auto began = std::chrono::steady_clock::now();
-    for (long step = 1; step <= o.steps; ++step) {
-        TickTimers(*g);
-        SimulationStep(*g);
-        if (step % kStepsPerPresenceUpdate == 0) UpdatePresence(*g);
+    if (!o.gif.empty()) {
+        std::string gifPath = FromStartingFolder(o.gif, start);
+        code = WriteGif(run, gifPath, o, end);
+        if (code != kExitOk) return code;
     }
+    if (!run.Advance(end)) return run.code;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     if (!o.quiet) {
-        double rate = seconds > 0 ? double(o.steps) / seconds : 0;
-        std::printf("%ld steps in %.3f s: %.0f steps per second (%d x %d cells)\n", o.steps, seconds, rate,
+        double rate = seconds > 0 ? double(run.tick) / seconds : 0;
+        std::printf("%ld steps in %.3f s: %.0f steps per second (%d x %d cells)\n", run.tick, seconds, rate,
                     g->playfieldWidth, g->playfieldHeight);
+        if (run.replay && run.ended) std::printf("%s: the cells match the recording at every checksum\n", o.replay.c_str());
     }
     if (!save.empty() && !SaveGameFile(*g, save.c_str())) return kExitFailed;
     return kExitOk;

@@ -1,0 +1,653 @@
+// Recordings: a session driven through the main loop records every input,
+// and playing the file back gives the same cells; damaged files, other
+// worlds and other fonts are refused with a message.
+#include <zlib.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "SDL.h"
+#include "app/app.h"
+#include "services/platform.h"
+#include "services/recording.h"
+#include "app/replay.h"
+#include "config/config.h"
+#include "savegame/savegame.h"
+#include "screen/screen.h"
+#include "sim/sim.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// Sand falls, water flows, the random brush draws: every kind of input
+// has something to change.
+const char* const kWorld =
+    "Group Powders 1 Text Powders\n"
+    "Group Liquids 2 Text Liquids\n"
+    "Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\n"
+    "Element Powders Sand 230 200 100 1000 0 1 1 0 Sand 10 Text Sand\n"
+    "Element Powders Stone 120 120 120 0 0 0 1 0 Stone 20 Text Stone\n"
+    "Element Liquids Water 30 90 255 20 2 10 1 0 Water 10 Text Water\n"
+    "Icon random Text Random\n"
+    "Icon text Text Text\n"
+    "Icon slow Text Slow\n"
+    "Icon turnright Text Turn\n"
+    "Icon load Text Load\n"
+    "Set drawgroup Powders\n"
+    "Set drawtype1 Sand\n";
+
+// The session's clock, mouse and keys.
+struct Hands {
+    unsigned now = 1000;
+    int x = 0, y = 0, buttons = 0, mods = 0;
+};
+Hands* gHands = nullptr;
+
+unsigned HandsTick() { return gHands->now; }
+long HandsSecond() { return static_cast<long>(gHands->now / 1000); }
+void HandsDelay(unsigned) {}
+int HandsMouse(int* x, int* y) {
+    *x = gHands->x;
+    *y = gHands->y;
+    return gHands->buttons;
+}
+int HandsMods() { return gHands->mods; }
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+class ReplayTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        gHands = &hands;
+        gPlatform.tick = HandsTick;
+        gPlatform.wallSecond = HandsSecond;
+        gPlatform.delay = HandsDelay;
+        gPlatform.mouseState = HandsMouse;
+        gPlatform.modState = HandsMods;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+    }
+    void TearDown() override {
+        GameTest::TearDown();
+        gHands = nullptr;
+    }
+
+    GameState& NewWorld(int size = 120) {
+        GameState& g = Load(kWorld, size, size);
+        std::strncpy(g.startFolder, dir.path().c_str(), sizeof g.startFolder - 1);
+        loop = LoopState{};
+        loop.tickGranularity = 1;
+        loop.lastSecond = HandsSecond();
+        loop.previousTick = hands.now;
+        return g;
+    }
+    // One pass of the main loop, 20 ms after the last: one tick at speed 60.
+    void Pass(GameState& g, int passes = 1) {
+        for (int i = 0; i < passes; ++i) {
+            hands.now += 20;
+            RunLoopPass(g, loop);
+        }
+    }
+    void Push(const SDL_Event& e) {
+        SDL_Event copy = e;
+        ASSERT_EQ(SDL_PushEvent(&copy), 0);
+    }
+    void Press(int x, int y, int button = 1) {
+        hands.x = x;
+        hands.y = y;
+        hands.buttons |= button == 3 ? 4 : button;
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = static_cast<Uint8>(button);
+        e.button.x = static_cast<Uint16>(x);
+        e.button.y = static_cast<Uint16>(y);
+        Push(e);
+    }
+    void Key(int sym, int unicode) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = static_cast<SDLKey>(sym);
+        e.key.keysym.unicode = static_cast<Uint16>(unicode);
+        Push(e);
+    }
+    // The centre of the first button of this kind and index.
+    bool Button(const GameState& g, int kind, int index, int* x, int* y) {
+        for (int i = 0; i < g.buttonCount; ++i) {
+            if (g.buttonKind[i] != kind || g.buttonIndex[i] != index) continue;
+            *x = g.buttonRect[i].x + g.buttonRect[i].w / 2;
+            *y = g.buttonRect[i].y + g.buttonRect[i].h / 2;
+            return true;
+        }
+        return false;
+    }
+    void Click(GameState& g, int kind, int index) {
+        int x, y;
+        ASSERT_TRUE(Button(g, kind, index, &x, &y)) << kind << " " << index;
+        Press(x, y);
+        Pass(g);
+        hands.buttons = 0;
+        Pass(g);
+    }
+
+    // Records a session with strokes (plain, with Shift, the random tool),
+    // keys (one step, pause and resume), a command, a speed change, a text
+    // letter and a resize; returns the file and the cells it ended with.
+    std::string RecordSession(GameState& g, std::vector<uint8_t>* cells) {
+        Pass(g, 5);
+        EXPECT_TRUE(StartRecording(g, &error)) << error;
+        Pass(g, 10);
+        Press(60, 60);
+        Pass(g);
+        hands.mods = KMOD_LSHIFT;
+        for (int i = 0; i < 6; ++i) {
+            hands.x += 7;
+            Pass(g);
+        }
+        hands.mods = 0;
+        hands.buttons = 0;
+        Pass(g, 5);
+        Key(SDLK_f, 'f');  // one step, paused
+        Pass(g, 3);
+        Press(100, 50, 3);  // paints while paused
+        Pass(g);
+        hands.buttons = 0;
+        Key(SDLK_SPACE, ' ');  // resumes
+        Pass(g, 5);
+        Click(g, kButtonTool, kToolRandom);
+        Press(90, 90);
+        Pass(g, 4);
+        hands.buttons = 0;
+        Pass(g);
+        Click(g, kButtonCommand, 10);  // turn right
+        Click(g, kButtonCommand, 5);   // slow: 20 steps per second
+        Pass(g, 20);
+        Click(g, kButtonTool, kToolText);
+        Press(70, 130);
+        Pass(g);
+        hands.buttons = 0;
+        Key(SDLK_a, 'A');
+        Pass(g, 10);
+        SDL_Event resize{};
+        resize.type = SDL_VIDEORESIZE;
+        resize.resize.w = 600;
+        resize.resize.h = 560;
+        Push(resize);
+        Pass(g, 30);
+        std::string path;
+        EXPECT_TRUE(StopRecording(g, &path, &error)) << error;
+        Cells c = PlayfieldCells(g);
+        for (int y = 0; y < c.height; ++y) cells->insert(cells->end(), &c.at(0, y), &c.at(0, y) + c.width);
+        return path;
+    }
+
+    std::vector<uint8_t> CellsOf(const GameState& g) {
+        std::vector<uint8_t> out;
+        Cells c = PlayfieldCells(g);
+        for (int y = 0; y < c.height; ++y) out.insert(out.end(), &c.at(0, y), &c.at(0, y) + c.width);
+        return out;
+    }
+
+    std::vector<uint8_t> Bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    Hands hands;
+    LoopState loop{};
+    ScratchDir dir;
+    std::string error;
+};
+
+TEST_F(ReplayTest, PlaybackEndsWithTheRecordedCells) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    EXPECT_EQ(path.rfind(dir.file("recordings/"), 0), 0u) << path;
+    EXPECT_EQ(g.playfieldWidth, 600 + 1 - 80);  // the resize was taken
+    const int width = g.playfieldWidth, height = g.playfieldHeight;
+
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    EXPECT_GT(replay->endTick, 60u);
+    int kinds[kRecordKindCount] = {};
+    for (const ReplayRecord& r : replay->records) kinds[r.kind] += 1;
+    for (RecordKind kind : {kRecordSteps, kRecordKey, kRecordButton, kRecordResize, kRecordPassEnd,
+                            kRecordSpeed, kRecordChecksum, kRecordEnd})
+        EXPECT_GT(kinds[kind], 0) << int(kind);
+
+    // Played back in a new game of the same world (another size, other
+    // cells, another point of the random sequence).
+    GameState& h = NewWorld(200);
+    FillCells(h, 2);
+    for (int i = 0; i < 17; ++i) NextRandom();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_EQ(h.playfieldWidth, width);
+    EXPECT_EQ(h.playfieldHeight, height);
+    EXPECT_TRUE(CellsOf(h) == recorded);
+    StopPlayback(h);
+    EXPECT_EQ(h.recorder, nullptr);
+}
+
+// The load dialog of the session: the file the test names, or cancelled.
+std::string* gChosen = nullptr;
+bool ChooseNamed(const char*, const char*, int, std::string* path) {
+    if (!gChosen || gChosen->empty()) return false;
+    *path = *gChosen;
+    return true;
+}
+
+TEST_F(ReplayTest, RuleChangesAndLoadedPicturesPlayBack) {
+    // A picture to load, saved from another game of the world; it is gone
+    // before the playback.
+    GameState& other = NewWorld(90);
+    FillCells(other, 3);  // water everywhere
+    std::string picture = dir.file("pool.png");
+    ASSERT_TRUE(SaveGameFile(other, picture.c_str()));
+    GameState& g = NewWorld();
+    std::string chosen;
+    gChosen = &chosen;
+    gPlatform.chooseFile = ChooseNamed;
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Press(60, 60);
+    Pass(g, 5);
+    hands.buttons = 0;
+    Pass(g, 5);
+    // What the Element Editor does: a weight and a setting, then the rules
+    // replaced by a configuration text.
+    g.elementWeight[1] = -1000;  // sand rises
+    g.randomBrush = 40;
+    BuildRuleTables(g);
+    Pass(g, 10);
+    RecordConfigBegin(g, "edited.cfg", kWorld);
+    ResetRules(g);
+    ASSERT_TRUE(ReadConfig(g, "edited.cfg", kWorld));
+    RedrawMenu(g);
+    RecordConfigEnd(g);
+    Pass(g, 10);
+    Click(g, kButtonCommand, 2);  // load, cancelled
+    chosen = picture;
+    Click(g, kButtonCommand, 2);  // load
+    EXPECT_EQ(g.playfieldWidth, 90);
+    chosen.clear();
+    Press(80, 80);
+    Pass(g, 8);
+    hands.buttons = 0;
+    Pass(g, 20);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    gChosen = nullptr;
+    std::vector<uint8_t> recorded = CellsOf(g);
+    std::remove(picture.c_str());
+
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    int kinds[kRecordKindCount] = {};
+    for (const ReplayRecord& r : replay->records) kinds[r.kind] += 1;
+    EXPECT_EQ(kinds[kRecordLoadFile], 1);
+    EXPECT_EQ(kinds[kRecordConfigText], 1);
+    EXPECT_GE(kinds[kRecordRules], 2);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_EQ(h.playfieldWidth, 90);
+    EXPECT_TRUE(CellsOf(h) == recorded);
+}
+
+TEST_F(ReplayTest, ADifferenceIsReportedWithItsTick) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    // The second checksum's value changed, and the file made anew.
+    uint32_t tick = 0;
+    int seen = 0;  // the first checksum is changed
+    for (const ReplayRecord& r : read.records) {
+        if (r.kind != kRecordChecksum || ++seen < 1) continue;
+        read.body[r.offset] ^= 1;
+        tick = r.tick;
+        break;
+    }
+    ASSERT_GT(tick, 0u);
+    std::vector<uint8_t> file = EncodeReplayFile(read.body);
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), replay, &error)) << error;
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, "changed", &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayDiverged);
+    EXPECT_NE(message.find("tick " + std::to_string(tick)), std::string::npos) << message;
+}
+
+TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::vector<uint8_t> file = Bytes(RecordSession(g, &recorded));
+    ASSERT_GT(file.size(), 100u);
+    Replay good;
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), &good, &error)) << error;
+
+    // A body whose records are wrong, packed as a sound file.
+    auto packed = [](std::vector<uint8_t> body) { return EncodeReplayFile(body); };
+    std::vector<uint8_t> noEnd(good.body.begin(), good.body.begin() + good.records.back().offset - 9);
+    std::vector<uint8_t> overrun = good.body;
+    overrun[5] = 0xFF;  // the start record's length
+    std::vector<uint8_t> unknown = good.body;
+    unknown[good.records[1].offset - 9] = 200;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* said;
+    } cases[] = {
+        {"empty", {}, "no Moraplex recording"},
+        {"another file", std::vector<uint8_t>(file.size(), 'x'), "no Moraplex recording"},
+        {"cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 12), "no Moraplex recording"},
+        {"cut short", std::vector<uint8_t>(file.begin(), file.end() - 7), "damaged or cut short"},
+        {"half", std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2), "damaged or cut short"},
+        {"a byte changed", file, "damaged or cut short"},
+        {"no end record", packed(noEnd), "no end"},
+        {"a record past the end", packed(overrun), "runs past"},
+        {"a record of no kind", packed(unknown), "unknown kind"},
+    };
+    cases[5].bytes[file.size() / 2] ^= 0x55;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay r;
+        std::string why;
+        EXPECT_FALSE(ParseReplay(c.bytes.data(), c.bytes.size(), &r, &why));
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    }
+    // A missing file names itself.
+    Replay r;
+    EXPECT_FALSE(ReadReplayFile(dir.file("none.mprec").c_str(), &r, &error));
+    EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
+}
+
+TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    struct Case {
+        const char* name;
+        std::string world;
+        const char* font;
+        const char* said;
+    } cases[] = {
+        {"another font", kWorld, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "font"},
+        {"other pictures", Replaced(kWorld, "Text Slow", "Text Slowly-and-gently"), nullptr, "another world"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& h = Load(c.world.c_str(), 100, 100);
+        if (c.font) {
+            std::ifstream probe(c.font);
+            if (!probe) continue;  // no second font on this system
+            SetTextFontPath(h, c.font);
+        }
+        SetCell(h, 3, 4, 2);
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+        std::string why;
+        bool started = StartPlayback(h, replay, path.c_str(), &why);
+        EXPECT_FALSE(started);
+        if (started) continue;  // the game owns it now
+        delete replay;
+        EXPECT_NE(why.find(c.said), std::string::npos) << why;
+        EXPECT_EQ(h.recorder, nullptr);
+        EXPECT_EQ(h.playfieldWidth, 100);
+        EXPECT_EQ(Cell(h, 3, 4), 2);
+    }
+}
+
+TEST_F(ReplayTest, StatusLineShowsTheRecordingClock) {
+    GameState& g = NewWorld();
+    EXPECT_EQ(FormatStatusLine(g, 60, 0).find("REC"), std::string::npos);
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    hands.now += 83 * 1000;
+    std::string line = FormatStatusLine(g, 60, 0);
+    EXPECT_NE(line.find("REC 1:23"), std::string::npos) << line;
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    EXPECT_EQ(FormatStatusLine(g, 60, 0).find("REC"), std::string::npos);
+}
+
+TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
+    // Twenty seconds of ticks with nothing else is a handful of records, not
+    // one per tick.
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Pass(g, 1200);
+    EXPECT_EQ(ReplayTick(g), 1200u);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    Replay r;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &r, &error)) << error;
+    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8);
+}
+
+}  // namespace
+
+// moraplex-sim replays a recording and draws runs as animated GIFs.
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/savegame/image_files.h"
+
+namespace {
+
+std::string SimBinary() {
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / "moraplex-sim").string();
+}
+
+int RunSim(const std::string& arguments, std::string* output) {
+    return image_files::RunCommand("'" + SimBinary() + "' " + arguments, output);
+}
+
+// What a GIF holds, read with giflib: its frames drawn one over the other.
+struct ReadGif {
+    bool ok = false;
+    int width = 0, height = 0, frames = 0;
+    std::vector<Colour> palette;
+    std::vector<uint8_t> last;  // the picture after the last frame
+};
+
+ReadGif ReadGifFile(const std::string& path) {
+    ReadGif out;
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (!gif) return out;
+    if (DGifSlurp(gif) == GIF_OK && gif->SColorMap) {
+        out.width = gif->SWidth;
+        out.height = gif->SHeight;
+        out.frames = gif->ImageCount;
+        for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+            const GifColorType& c = gif->SColorMap->Colors[i];
+            out.palette.push_back(Colour{c.Red, c.Green, c.Blue, 0});
+        }
+        out.last.assign(size_t(out.width) * out.height, 0);
+        for (int f = 0; f < gif->ImageCount; ++f) {
+            const SavedImage& image = gif->SavedImages[f];
+            const GifImageDesc& d = image.ImageDesc;
+            for (int y = 0; y < d.Height; ++y)
+                for (int x = 0; x < d.Width; ++x)
+                    if (d.Left + x < out.width && d.Top + y < out.height)
+                        out.last[size_t(d.Top + y) * out.width + d.Left + x] = image.RasterBits[y * d.Width + x];
+        }
+        out.ok = true;
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+// The PLTE entries of a PNG file.
+std::vector<Colour> PngPalette(const std::vector<uint8_t>& png) {
+    std::vector<Colour> out;
+    for (size_t at = 8; at + 8 <= png.size();) {
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], "PLTE", 4) == 0 && at + 8 + length <= png.size()) {
+            for (uint32_t i = 0; i + 2 < length; i += 3)
+                out.push_back(Colour{png[at + 8 + i], png[at + 9 + i], png[at + 10 + i], 0});
+            break;
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+bool SamePalette(const std::vector<Colour>& a, const std::vector<Colour>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b) return false;
+    return true;
+}
+
+class ReplaySimTest : public ReplayTest {
+protected:
+    void SetUp() override {
+        ReplayTest::SetUp();
+        if (!image_files::FileExists(SimBinary())) GTEST_SKIP() << "moraplex-sim is not built";
+    }
+    // A world folder holding the test world and the test font.
+    std::string World(const std::string& name, const std::string& config) {
+        std::string world = dir.file(name);
+        std::filesystem::create_directories(world);
+        dir.write(name + "/config.cfg", config);
+        std::filesystem::copy_file(TestFontPath(), world + "/font.ttf");
+        return world;
+    }
+    // The cells of a saved game, read by the game.
+    std::vector<uint8_t> SavedCells(const std::string& path, int* width = nullptr) {
+        GameState* g = MakeGame(nullptr, 8, 8);
+        EXPECT_EQ(LoadGameFile(*g, path.c_str(), false), kLoaded) << path;
+        std::vector<uint8_t> cells = CellsOf(*g);
+        if (width) *width = g->playfieldWidth;
+        FreeGame(g);
+        return cells;
+    }
+};
+
+TEST_F(ReplaySimTest, HelpNamesTheRecordingOptionsAndBadValuesAreRefused) {
+    std::string out;
+    EXPECT_EQ(RunSim("--help", &out), 0);
+    for (const char* option : {"--replay FILE", "--gif OUT", "--every N", "--scale S", "--from T", "--to T"})
+        EXPECT_NE(out.find(option), std::string::npos) << option;
+    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif"}) {
+        SCOPED_TRACE(arguments);
+        EXPECT_EQ(RunSim(arguments, &out), 2) << out;
+        EXPECT_NE(out.find("--help"), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReplaySimTest, ReplayEndsWithTheGamesCellsOrSaysWhy) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    std::string world = World("world", kWorld);
+    std::string out;
+    ASSERT_EQ(RunSim("--world '" + world + "' --replay '" + path + "' --save '" + dir.file("end.png") + "'", &out), 0)
+        << out;
+    EXPECT_NE(out.find("match the recording"), std::string::npos) << out;
+    EXPECT_TRUE(SavedCells(dir.file("end.png")) == recorded);
+
+    // Damaged, another world's, another font's, diverging.
+    std::vector<uint8_t> file = Bytes(path);
+    std::ofstream(dir.file("cut.mprec"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size() - 20);
+    Replay read;
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), &read, &error)) << error;
+    for (const ReplayRecord& r : read.records)
+        if (r.kind == kRecordEnd) read.body[r.offset] ^= 1;
+    std::vector<uint8_t> diverging = EncodeReplayFile(read.body);
+    std::ofstream(dir.file("diverging.mprec"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(diverging.data()), diverging.size());
+    std::string otherWorld = World("other", Replaced(kWorld, "Text Slow", "Text Very-slow"));
+    std::string otherFont = World("otherfont", kWorld);
+    std::filesystem::copy_file(SourcePath("tests/app/replay_test.cpp"), otherFont + "/font.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    struct Case {
+        std::string world, file;
+        int exitCode;
+        std::string said;
+    } cases[] = {
+        {world, dir.file("cut.mprec"), 1, "damaged or cut short"},
+        {world, dir.file("missing.mprec"), 1, "missing.mprec"},
+        {otherWorld, path, 1, "another world"},
+        {otherFont, path, 1, "font"},
+        {world, dir.file("diverging.mprec"), 3, "tick " + std::to_string(read.endTick)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " in " + c.world);
+        EXPECT_EQ(RunSim("-q --world '" + c.world + "' --replay '" + c.file + "'", &out), c.exitCode) << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+TEST_F(ReplaySimTest, GifHasTheFramesSizeAndPaletteAskedAndEndsAsSaved) {
+    // A bench scene of the shipped world, and a recording.
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string recording = RecordSession(g, &recorded);
+    std::string world = World("world", kWorld);
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int frames;
+        int scale;
+    } cases[] = {
+        {"bench scene", "--world '" + SourcePath("world") + "' --load '" + SourcePath("bench/scenes/reactions.png") +
+                            "' --steps 40 --every 10 --scale 2",
+         5, 2},
+        // Ticks 10, 17, 24, 31, 38 and the end, 40.
+        {"recording part", "--world '" + world + "' --replay '" + recording + "' --every 7 --from 10 --to 40", 6, 1},
+        // The playfield grows at the end: the GIF keeps the size it began with.
+        {"whole recording", "--world '" + world + "' --replay '" + recording + "' --every 25 --scale 3", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string gif = dir.file("run.gif"), saved = dir.file("run.png"), out;
+        ASSERT_EQ(RunSim(c.arguments + " -q --gif '" + gif + "' --save '" + saved + "'", &out), 0) << out;
+        int width = 0;
+        std::vector<uint8_t> cells = SavedCells(saved, &width);
+        ASSERT_GT(width, 0);
+        const int height = static_cast<int>(cells.size()) / width;
+        ReadGif read = ReadGifFile(gif);
+        ASSERT_TRUE(read.ok);
+        if (c.frames > 0) {
+            EXPECT_EQ(read.frames, c.frames);
+        } else {
+            Replay r;
+            ASSERT_TRUE(ReadReplayFile(recording.c_str(), &r, &error));
+            EXPECT_EQ(read.frames, static_cast<int>(r.endTick / 25 + 2));  // every 25th tick, and the end
+        }
+        const bool grew = c.frames == 0;
+        EXPECT_EQ(read.width, (grew ? 120 : width) * c.scale);
+        EXPECT_EQ(read.height, (grew ? 120 : height) * c.scale);
+        EXPECT_TRUE(SamePalette(read.palette, PngPalette(Bytes(saved))));
+        int wrong = 0;
+        for (int y = 0; y < read.height && y / c.scale < height; ++y)
+            for (int x = 0; x < read.width && x / c.scale < width; ++x)
+                wrong += read.last[size_t(y) * read.width + x] != cells[size_t(y / c.scale) * width + x / c.scale];
+        EXPECT_EQ(wrong, 0);
+        // Another reader opens it too.
+        if (image_files::RunCommand("command -v identify", &out) == 0) {
+            EXPECT_EQ(image_files::RunCommand("identify -format '%n %W %H\\n' '" + gif + "' | head -1", &out), 0);
+            EXPECT_EQ(out, std::to_string(read.frames) + " " + std::to_string(read.width) + " " +
+                               std::to_string(read.height) + "\n");
+        }
+    }
+}
+
+}  // namespace
