@@ -125,6 +125,10 @@ their reactions come from plain-text configuration files, which the Element\n\
 Editor changes while the game runs. Each user plays in a copy of the world\n\
 kept in their own data folder.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed into a staging folder with DESTDIR and the real prefix, so that
+# what is made at install time (the font link) sees /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -137,5 +141,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libsdl1.2-compat-shim, libsdl-ttf2.0-0 (>= 2.0.11), libpng16-16 (>= 1.6.2-1), \
 libwxgtk3.2-1 (>= 3.2.1+dfsg-2), libwxbase3.2-1 (>= 3.2.2+dfsg), \
-libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4)")
+libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4), \
+fonts-dejavu-core")
 include(CPack)
