@@ -1,6 +1,6 @@
 # Installs the shipped world: the files git tracks in world/, so a game saved
 # there by ./run, or any other file lying in world/, is not installed. A
-# source tree without git (an unpacked release) ships all of world/.
+# source tree without git (an unpacked release archive) ships all of world/.
 # Run at install time (cmake --install, cpack) with MORAPLEX_SOURCE_DIR and
 # MORAPLEX_WORLD_DESTINATION (relative to the prefix) set.
 #
@@ -9,11 +9,20 @@
 # folder, as Debian's policy asks, absolute otherwise.
 set(world "${MORAPLEX_SOURCE_DIR}/world")
 set(files "")
-find_program(MORAPLEX_GIT git)
-execute_process(
-  COMMAND ${MORAPLEX_GIT} -C "${MORAPLEX_SOURCE_DIR}" -c core.quotepath=off ls-files -- world
-  RESULT_VARIABLE listed OUTPUT_VARIABLE tracked ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(MORAPLEX_GIT AND listed EQUAL 0 AND tracked)
+if(EXISTS "${MORAPLEX_SOURCE_DIR}/.git")
+  find_program(MORAPLEX_GIT git)
+  if(NOT MORAPLEX_GIT)
+    message(FATAL_ERROR "git is needed to tell the shipped world's files from others in ${world}")
+  endif()
+  # Read-only, so a checkout that belongs to another user may be listed.
+  execute_process(
+    COMMAND ${MORAPLEX_GIT} -c safe.directory=* -c core.quotepath=off
+      -C "${MORAPLEX_SOURCE_DIR}" ls-files -- world
+    RESULT_VARIABLE listed OUTPUT_VARIABLE tracked ERROR_VARIABLE why
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT listed EQUAL 0 OR NOT tracked)
+    message(FATAL_ERROR "git lists no shipped world in ${world}: ${why}")
+  endif()
   string(REPLACE "\n" ";" tracked "${tracked}")
   foreach(path IN LISTS tracked)
     string(REGEX REPLACE "^world/" "" relative "${path}")

@@ -10,35 +10,35 @@
 # where start-up statements belong: a line of Wall across the middle of the
 # playfield, an element config.cfg defines after "settings" is read.
 # Shipped world places (window 499 x 514, playfield 420 x 420 at 40, 40):
-# "edit" is the fourth command, x 152..183, y 4..35; the status line is rows
-# 500..513; the elements of the chosen group run down the right strip.
+# "edit" is the fourth command, x 152..183, y 4..35, "pause" the fifth; the
+# status line is rows 500..513; the elements of the chosen group run down
+# the right strip.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen_lib.sh"
 
-ED_SAVE_FILE="${ED_SAVE_FILE:-171 137}"  # "Save to file" on the editor's File page
+ED_SAVE_FILE="86 196"  # "Save to file" on the editor's File page (shown first)
 
 copy_world
-echo "On Start Draw Wall Line 0 200 419 200" >>"$WORK/world/settings"
+echo "On Start Draw Wall Line 0 200 420 200" >>"$WORK/world/settings"
 
-status_line() { /usr/bin/convert "$1" -crop 499x13+0+501 +repage rgb:- | md5sum | cut -d' ' -f1; }
+# status_tail FILE: the end of the status line, "... Draw: Sand Mouse: Empty",
+# aligned at its right end: the steps per second before it change from one
+# look to the next.
+status_tail() {
+  local right
+  right=$(text_right "$1")
+  /usr/bin/convert "$1" -crop 140x13+$((right - 140))+501 +repage rgb:- | md5sum | cut -d' ' -f1
+}
 element_strip() { /usr/bin/convert "$1" -crop 39x420+460+40 +repage rgb:- | md5sum | cut -d' ' -f1; }
-wall_row() { /usr/bin/convert "$1" -crop 420x1+40+240 +repage -unique-colors txt:- | grep -c '#' ; }
+wall_row() { /usr/bin/convert "$1" -crop 420x1+40+240 +repage -unique-colors txt:- | grep -c '^[0-9]'; }
 
-# look NAME: pauses the game (the status line's steps per second then reads
-# 0 and stays) and takes a screenshot once the status line has settled.
+# look NAME: pauses the game with "pause" (x 188..219) and takes a
+# screenshot with the pointer off the playfield.
 look() {
-  keys_to "$WIN" 20 480 space
+  press 204 20
   park
-  local last="" now
-  settled() {
-    shot "$WORK/$1.png"
-    now=$(status_line "$WORK/$1.png")
-    [ "$now" = "$last" ] && return 0
-    last=$now
-    sleep 1.1
-    return 1
-  }
-  wait_until 15 settled "$1" || fail "the status line never settled ($1)"
+  sleep 0.5
+  shot "$WORK/$1.png"
 }
 
 start_game
@@ -72,7 +72,7 @@ close_game
 start_game
 [ -z "$(shown_window Moraplex)" ] || fail "a message at the start of the saved configuration: $(cat "$WORK/game.log")"
 look saved
-[ "$(status_line "$WORK/saved.png")" = "$(status_line "$WORK/shipped.png")" ] ||
+[ "$(status_tail "$WORK/saved.png")" = "$(status_tail "$WORK/shipped.png")" ] ||
   fail "the status line (Draw:) differs from the shipped world's"
 [ "$(element_strip "$WORK/saved.png")" = "$(element_strip "$WORK/shipped.png")" ] ||
   fail "the right strip shows another group than the shipped world's"
