@@ -132,6 +132,16 @@ bool CopyShippedFile(const fs::path& from, const fs::path& to, bool replace) {
     std::error_code ec;
     fs::create_directories(to.parent_path(), ec);
     if (ec) return false;
+    // A font the shipped world links to (the system's, from the package the
+    // game depends on) is linked, not copied: the game only reads it, and a
+    // copy would cost every player its size.
+    if (!replace && from.extension() == ".ttf" && fs::is_symlink(from, ec)) {
+        fs::path font = fs::canonical(from, ec);
+        if (!ec) {
+            fs::create_symlink(font, to, ec);
+            return !ec;
+        }
+    }
     fs::path target = replace ? fs::path(to.string() + ".moraplex-new") : to;
     fs::copy_file(from, target, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -3,14 +3,21 @@
 # folder). Included at the end of the top-level CMakeLists.txt.
 #
 # Installed:
-#   bin/moraplex, bin/moraplex-sim
-#   share/moraplex/world/            the shipped world, read-only; the game
-#                                    copies it to each user's data folder
+#   games/moraplex, games/moraplex-sim  where Debian's policy puts games
+#   share/moraplex/world/            the shipped world (the files git tracks
+#                                    in world/), read-only; the game copies
+#                                    it to each user's data folder
 #   share/applications/, share/metainfo/, share/icons/hicolor/NxN/apps/
 #   share/man/man6/moraplex.6.gz, moraplex-sim.6.gz
+#   share/doc/moraplex/copyright, changelog.gz
+#   share/lintian/overrides/moraplex
 include(GNUInstallDirs)
 
+# The one version of the game: the package's, the AppStream release's and
+# the man pages'.
 set(MORAPLEX_VERSION "0.99~beta7")
+set(MORAPLEX_GAMES_DIR games CACHE STRING
+  "Where the executables go, relative to the prefix (Debian puts games in games/)")
 # The AppStream component id; the desktop entry is named after it.
 set(MORAPLEX_APP_ID "org.moraplex.moraplex")
 set(MORAPLEX_HOMEPAGE "https://moraplex.org/" CACHE STRING
@@ -23,19 +30,29 @@ set(MORAPLEX_WORLD_DIR ${CMAKE_INSTALL_DATADIR}/moraplex/world)
 # The game finds its shipped world from its own folder, by a path fixed
 # here, so an installation moved as a whole (DESTDIR, another prefix) works.
 file(RELATIVE_PATH MORAPLEX_WORLD_FROM_BIN
-  ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/moraplex/world)
+  ${CMAKE_INSTALL_PREFIX}/${MORAPLEX_GAMES_DIR} ${CMAKE_INSTALL_FULL_DATADIR}/moraplex/world)
 target_compile_definitions(moraplex PRIVATE
   MORAPLEX_WORLD_FROM_BIN="${MORAPLEX_WORLD_FROM_BIN}")
 
-install(TARGETS moraplex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS moraplex RUNTIME DESTINATION ${MORAPLEX_GAMES_DIR})
 if(TARGET moraplex-sim)
-  install(TARGETS moraplex-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS moraplex-sim RUNTIME DESTINATION ${MORAPLEX_GAMES_DIR})
 endif()
 
-install(DIRECTORY world/ DESTINATION ${MORAPLEX_WORLD_DIR}
-  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-  DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(CODE "set(MORAPLEX_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+set(MORAPLEX_WORLD_DESTINATION \"${MORAPLEX_WORLD_DIR}\")")
+install(SCRIPT cmake/install_world.cmake)
+
+# --- Licence, changelog, and what lintian is told -----------------------------
+set(MORAPLEX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/moraplex)
+set(MORAPLEX_CHANGELOG ${CMAKE_BINARY_DIR}/install/changelog.gz)
+add_custom_command(OUTPUT ${MORAPLEX_CHANGELOG}
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${MORAPLEX_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "changelog.gz")
+install(FILES packaging/copyright ${MORAPLEX_CHANGELOG} DESTINATION ${MORAPLEX_DOC_DIR})
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME moraplex)
 
 # --- Desktop entry and AppStream metadata ------------------------------------
 set(MORAPLEX_DESKTOP_FILE ${CMAKE_BINARY_DIR}/install/${MORAPLEX_APP_ID}.desktop)
@@ -81,16 +98,18 @@ endif()
 set(MORAPLEX_MAN_PAGES "")
 foreach(page moraplex.6 moraplex-sim.6)
   set(out ${CMAKE_BINARY_DIR}/install/man/${page})
+  # The version on the page's title line is the package's.
+  configure_file(packaging/${page} ${out}.in @ONLY)
   add_custom_command(OUTPUT ${out}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${page} ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${out}.in ${out}
     COMMAND gzip -9nf ${out}
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${page}
+    DEPENDS ${out}.in
     COMMENT "Man page ${page}" VERBATIM)
   list(APPEND MORAPLEX_MAN_PAGES ${out}.gz)
 endforeach()
 install(FILES ${MORAPLEX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
-add_custom_target(moraplex_install_files ALL DEPENDS ${MORAPLEX_ICONS} ${MORAPLEX_MAN_PAGES})
+add_custom_target(moraplex_install_files ALL DEPENDS ${MORAPLEX_ICONS} ${MORAPLEX_MAN_PAGES} ${MORAPLEX_CHANGELOG})
 
 # --- The Debian package ------------------------------------------------------
 set(CPACK_PACKAGE_NAME moraplex)
@@ -106,6 +125,10 @@ their reactions come from plain-text configuration files, which the Element\n\
 Editor changes while the game runs. Each user plays in a copy of the world\n\
 kept in their own data folder.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed into a staging folder with DESTDIR and the real prefix, so that
+# what is made at install time (the font link) sees /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
@@ -118,5 +141,6 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libsdl1.2-compat-shim, libsdl-ttf2.0-0 (>= 2.0.11), libpng16-16 (>= 1.6.2-1), \
 libwxgtk3.2-1 (>= 3.2.1+dfsg-2), libwxbase3.2-1 (>= 3.2.2+dfsg), \
-libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4), libgif7 (>= 5.1.9)")
+libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4), libgif7 (>= 5.1.9), \
+fonts-dejavu-core")
 include(CPack)

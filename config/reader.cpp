@@ -78,10 +78,46 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool AlreadyRead(const GameState& g, const char* path) {
-    for (int i = 0; i < g.includeCount && i < kMaxIncludes; ++i)
-        if (NameEquals(g.includedFiles[i], kIncludeNameSize, path)) return true;
+// The file a read found: device and inode of the regular file at `file`,
+// zeros for a text or a file that is not there.
+IncludedFile FileFound(const char* file) {
+    struct stat info;
+    if (!file || stat(file, &info) != 0 || !S_ISREG(info.st_mode)) return IncludedFile{0, 0};
+    return IncludedFile{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool SameFile(const IncludedFile& a, const IncludedFile& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Whether this file was read since the reset. A file found on disk is told
+// by the file itself: one file named two ways (beside its includer and from
+// the working directory) is read once, and one name that finds two files
+// reads both. A text, or a name that found nothing, is told by its name.
+bool AlreadyRead(const GameState& g, const char* path, const IncludedFile& found) {
+    const IncludedFile none{0, 0};
+    bool onDisk = !SameFile(found, none);
+    for (int i = 0; i < g.includeCount && i < kMaxIncludes; ++i) {
+        const IncludedFile& entry = g.includedFile[i];
+        if (onDisk ? SameFile(entry, found)
+                   : SameFile(entry, none) && NameEquals(g.includedFiles[i], kIncludeNameSize, path))
+            return true;
+    }
     return false;
+}
+
+// What an included file's draw setting leaves to the files around it. A
+// name that names nothing yet is handed to the including file, unless that
+// file sets the same one itself. A name used here replaces what an earlier
+// included file handed up, as it would have had that name been defined.
+void PassOnDrawName(ReadState& st, int slot, bool used) {
+    if (!used) {
+        if (st.includer && !st.includer->ownDrawName[slot])
+            st.includer->pendingDrawName[slot] = st.pendingDrawName[slot];
+        return;
+    }
+    for (ReadState* up = st.includer; up && !up->ownDrawName[slot]; up = up->includer)
+        up->pendingDrawName[slot].clear();
 }
 
 }  // namespace
@@ -137,13 +173,21 @@ std::string LocateConfigFile(const GameState& g, const std::string& folder, cons
     return name;
 }
 
+ReadState& OutermostRead(ReadState& st) {
+    ReadState* top = &st;
+    while (top->includer) top = top->includer;
+    return *top;
+}
+
 bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieToMissing,
-                   const std::string* includer) {
+                   ReadState* includer) {
+    std::string file = includer ? LocateConfigFile(g, includer->folder, path) : std::string(path);
+    IncludedFile found = text ? IncludedFile{0, 0} : FileFound(file.c_str());
     // A file read since the reset is not read again; this also keeps an
     // Include of a file that is being read from recursing. It is checked
     // before the file count, so a repeated Include stays harmless when the
     // table is full.
-    if (AlreadyRead(g, path)) return true;
+    if (AlreadyRead(g, path, found)) return true;
     if (g.includeCount >= kMaxIncludes) {
         ShowMessage("To many includes in Config");
         return false;
@@ -153,12 +197,13 @@ bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieTo
         ReaderMessage("Error in Config File: \"%s\".\nThe path is longer than 255 characters.", path);
         return false;
     }
-    CopyName(g.includedFiles[g.includeCount++], kIncludeNameSize, path);
+    const int tableIndex = g.includeCount++;
+    CopyName(g.includedFiles[tableIndex], kIncludeNameSize, path);
+    g.includedFile[tableIndex] = found;
 
     std::string loaded;
     const char* data = text;
     size_t length = text ? std::strlen(text) : 0;
-    std::string file = includer ? LocateConfigFile(g, *includer, path) : std::string(path);
     if (!text) {
         LoadConfigFile(file.c_str(), &loaded);
         data = loaded.data();
@@ -167,6 +212,8 @@ bool ReadOneConfig(GameState& g, const char* path, const char* text, bool* dieTo
 
     ReadState st;
     st.game = &g;
+    st.includer = includer;
+    st.tableIndex = tableIndex;
     st.path = path;
     st.folder = text ? "" : FolderOf(file);
     st.scanner = StartScanner(data, length);
@@ -263,18 +310,34 @@ bool ResolveEndOfFile(ReadState& st) {
 
     BuildRuleTables(g);
 
-    if (!st.pendingDrawGroup.empty()) {
-        int group = FindGroup(g, st.pendingDrawGroup.c_str());
-        if (group >= 0) g.drawgroup = group;
-    }
-    int* drawTypes[3] = {&g.drawtype1, &g.drawtype2, &g.drawtype3};
-    for (int i = 0; i < 3; ++i) {
-        if (st.pendingDrawType[i].empty()) continue;
-        int e = FindElement(g, st.pendingDrawType[i].c_str());
-        if (e >= 0) *drawTypes[i] = e;
+    // A draw name that names nothing yet is handed on; "None" and "All"
+    // name something and are skipped, as always.
+    int* drawSettings[4] = {&g.drawgroup, &g.drawtype1, &g.drawtype2, &g.drawtype3};
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::string& name = st.pendingDrawName[slot];
+        if (name.empty()) continue;
+        int found = slot == 0 ? FindGroup(g, name.c_str()) : FindElement(g, name.c_str());
+        if (found >= 0) *drawSettings[slot] = found;
+        PassOnDrawName(st, slot, found != -2);
     }
 
-    bool outermost = g.includeCount > 0 && NameEquals(g.includedFiles[0], kIncludeNameSize, st.path);
+    if (!st.includer) {
+        // On Draw statements of included files whose element was not defined
+        // when they were read: the whole configuration has been read now.
+        for (const PendingDraw& pending : st.pendingDraws) {
+            Trigger& trigger = g.trigger[pending.trigger];
+            int e = FindElement(g, pending.element.c_str());
+            if (e < 0) {
+                ReaderMessage("Error in Config File: \"%s\" line:\"%i\".Element \"%s\" doesn't exist.",
+                              pending.path.c_str(), pending.line, pending.element.c_str());
+                continue;  // the action stays inert
+            }
+            trigger.triggerValue = e;
+            trigger.triggerAction = kActionDrawLine;
+        }
+    }
+
+    bool outermost = !st.includer && st.tableIndex == 0;
     if (LastElement(g) == -1 && outermost) {
         ShowMessage("No elements in Config File.");
         return false;

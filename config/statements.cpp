@@ -39,7 +39,7 @@ StatementResult ReadInclude(ReadState& st) {
     // An error inside the included file ends only that file, except a
     // die-to element that does not exist, which fails every read above it.
     // The file is looked for beside this one first.
-    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing, &st.folder);
+    ReadOneConfig(*st.game, path.c_str(), nullptr, st.dieToMissing, &st);
     return *st.dieToMissing ? kStatementFailed : kStatementDone;
 }
 
@@ -146,14 +146,14 @@ StatementResult ReadSet(ReadState& st) {
         if (ScanInteger(s, &value)) *setting = value;
         return kStatementDone;
     }
-    std::string* pending = nullptr;
-    if (key == "drawgroup") pending = &st.pendingDrawGroup;
-    if (key == "drawtype1") pending = &st.pendingDrawType[0];
-    if (key == "drawtype2") pending = &st.pendingDrawType[1];
-    if (key == "drawtype3") pending = &st.pendingDrawType[2];
-    if (pending) {
+    static const char* const kDrawKeys[4] = {"drawgroup", "drawtype1", "drawtype2", "drawtype3"};
+    for (int slot = 0; slot < 4; ++slot) {
+        if (key != kDrawKeys[slot]) continue;
         std::string name;
-        if (ScanName(s, &name)) *pending = name;
+        if (ScanName(s, &name)) {
+            st.pendingDrawName[slot] = name;
+            st.ownDrawName[slot] = true;
+        }
     }
     return kStatementDone;  // an unknown key is ignored with the rest of its line
 }
@@ -257,7 +257,12 @@ StatementResult ReadOn(ReadState& st) {
         std::string element, shape;
         if (!ScanName(s, &element)) return kStatementDone;
         trigger.triggerValue = FindElement(g, element.c_str());
-        if (trigger.triggerValue < 0) {
+        // An included file is read before the rest of the file that includes
+        // it (a configuration saved from the editor includes its start-up
+        // files first): its element may still come, and is looked for again
+        // once the outermost file has been read.
+        bool later = trigger.triggerValue < 0 && st.includer;
+        if (trigger.triggerValue < 0 && !later) {
             ReaderMessage("Error in Config File: \"%s\" line:\"%i\".Element \"%s\" doesn't exist.", st.path,
                           st.statementLine, element.c_str());
             return kStatementFailed;
@@ -271,7 +276,10 @@ StatementResult ReadOn(ReadState& st) {
         // Any readable coordinates: the line is clipped to the playfield.
         if (!ActionNumbers(rest, 4, numbers)) return NumbersMissing(st);
         for (int i = 0; i < 4; ++i) trigger.triggerArgs[i] = numbers[i];
-        trigger.triggerAction = kActionDrawLine;
+        if (later)
+            OutermostRead(st).pendingDraws.push_back(PendingDraw{t, element, st.path, st.statementLine});
+        else
+            trigger.triggerAction = kActionDrawLine;
         return kStatementDone;
     }
     if (action == "Timer") {

@@ -10,13 +10,19 @@ cd "$(dirname "$0")/.."
 PACKAGES="cmake g++ make pkg-config libsdl1.2-compat-dev libsdl-ttf2.0-dev libpng-dev \
 libwxgtk3.2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core \
 xvfb xauth xdotool xclip imagemagick x11-utils libx11-dev pngcheck \
-desktop-file-utils appstream man-db ccache libgif-dev"
+desktop-file-utils appstream man-db ccache libgif-dev lintian dpkg-dev"
 
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
+  if [ "$(id -u)" != 0 ]; then
+    # Only installing needs root: once the packages are there, any user builds.
+    echo "Missing Debian packages:$missing" >&2
+    echo "Install them as root (sudo $0, or sudo apt-get install$missing), then run this again." >&2
+    exit 1
+  fi
   echo "Installing:$missing"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q

@@ -111,6 +111,13 @@ struct ButtonRect {
     uint16_t w, h;
 };
 
+// Which file a configuration read found: device and inode, both 0 for a
+// text or a file that was not there (those are told apart by name).
+struct IncludedFile {
+    uint64_t device;
+    uint64_t inode;
+};
+
 struct Trigger {
     int triggerEvent;    // event index that runs this action; -1 = free slot (ends the list)
     int triggerAction;   // TriggerAction: 0 Timer, 1 Draw Line, 10 Move; others do nothing
@@ -209,6 +216,8 @@ struct GameState {
     int buttonPicture[kButtonIds];   // picture of each ButtonId, -1 none; [512] lastGroup, [513] lastElement
     char includedFiles[kMaxIncludes][kIncludeNameSize];  // configuration files read since the reset
     int includeCount;                // entries of includedFiles in use, 0..255
+    IncludedFile includedFile[kMaxIncludes];  // the file each includedFiles entry found (reader); a
+                                              // repeat is told by this, not by the name written
     char startFolder[kStartFolderSize];  // absolute working directory at start-up ("" unknown); set by InitGame,
                                          // the last place included files, img/ pictures and font.ttf are looked for
     uint8_t elementGroup[kElementCount];  // group of each element, 255 = none

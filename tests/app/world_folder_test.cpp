@@ -115,6 +115,25 @@ TEST_F(WorldFolderTest, FirstStartCopiesTheWholeWorldWritable) {
     EXPECT_FALSE(Exists(user + ".partial"));
 }
 
+// The shipped world's font is the system's, linked from the package the
+// game depends on (relative, as a package links): each player's world links
+// to the same file instead of holding a copy of it. Other links are copied.
+TEST_F(WorldFolderTest, ALinkedFontIsLinkedNotCopied) {
+    Put(dir.file("prefix/share/fonts/sans.ttf"), "the system's font");
+    Put(dir.file("prefix/share/notes.txt"), "linked notes");
+    fs::create_symlink("../../fonts/sans.ttf", shipped + "/font.ttf");
+    fs::create_symlink("../../notes.txt", shipped + "/notes.txt");
+    Prepare();
+    ASSERT_TRUE(fs::is_symlink(Mine("font.ttf")));
+    EXPECT_EQ(fs::read_symlink(Mine("font.ttf")), fs::canonical(dir.file("prefix/share/fonts/sans.ttf")));
+    EXPECT_EQ(Slurp(Mine("font.ttf")), "the system's font");
+    EXPECT_FALSE(fs::is_symlink(Mine("notes.txt")));
+    EXPECT_EQ(Slurp(Mine("notes.txt")), "linked notes");
+    // A later start finds nothing to do.
+    Prepare();
+    EXPECT_TRUE(fs::is_symlink(Mine("font.ttf")));
+}
+
 TEST_F(WorldFolderTest, InterruptedCopyIsStartedOverAndLaterStartsKeepEverything) {
     // What an earlier start left half done is not taken for a world.
     Put(user + ".partial/config.cfg", "half");

@@ -265,3 +265,115 @@ TEST_F(ConfigFiles, AChainOfIncludesStopsAtTheFileLimit) {
     EXPECT_EQ(game->speed, 0);  // every file went on after its Include, the outermost last
     EXPECT_EQ(LastElement(*game), 0);
 }
+
+// A configuration saved from the Element Editor includes its start-up files
+// first, before any of its own groups and elements: a draw setting there
+// names what the including files define later, and is resolved at their end.
+TEST_F(ConfigFiles, DrawNamesAnIncludedFileCannotResolveAreResolvedByItsIncluders) {
+    struct Case {
+        const char* what;
+        const char* inner;   // the included start-up file
+        const char* before;  // the including file, before its Include
+        const char* after;   // the including file, after its own elements
+        int drawgroup, drawtype1, drawtype2;
+    } cases[] = {
+        {"defined later by the includer", "Set drawgroup G\nSet drawtype1 H\nSet drawtype2 F\n", "", "", 0, 2, 1},
+        {"never defined: skipped as always", "Set drawgroup Nowhere\nSet drawtype1 Nothing\n", "", "", 1, 0, 0},
+        {"the includer's own setting after the Include wins", "Set drawtype1 H\n", "", "Set drawtype1 F\n", 1, 1, 0},
+        {"the includer's own setting before the Include wins", "Set drawtype1 H\n", "Set drawtype1 F\n", "", 1, 1, 0},
+        {"a later file's defined name replaces a handed one", "Set drawtype1 H\n", "", "Include later.cfg\n", 1, 1, 0},
+        {"None and All are no names to hand on", "Set drawgroup None\nSet drawtype1 All\n", "", "", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir world;
+        world.write("start.cfg", c.inner);
+        world.write("later.cfg", "Set drawtype1 F\n");
+        world.write("config.cfg", std::string(c.before) + "Include start.cfg\n" + kElements +
+                                      "Element G H 1 1 1 1 0 1 1 0 H 0 Text H\n" +
+                                      c.after);
+        ResetRules(*game);
+        SetStartupValues(*game);
+        gShownMessages.clear();
+        ASSERT_TRUE(Read(world.file("config.cfg")));
+        EXPECT_TRUE(gShownMessages.empty());
+        EXPECT_EQ(game->drawgroup, c.drawgroup);
+        EXPECT_EQ(game->drawtype1, c.drawtype1);
+        EXPECT_EQ(game->drawtype2, c.drawtype2);
+    }
+}
+
+TEST_F(ConfigFiles, AHandedDrawNameTravelsUpEveryInclude) {
+    dir.write("inner.cfg", "Set drawtype3 H\n");
+    dir.write("middle.cfg", "Include " + dir.file("inner.cfg") + "\nSet speed 9\n");
+    dir.write("outer.cfg", "Include " + dir.file("middle.cfg") + "\n" + kElements +
+                               "Element G H 1 1 1 1 0 1 1 0 H 0 Text H\n");
+    ASSERT_TRUE(Read(dir.file("outer.cfg")));
+    EXPECT_TRUE(gShownMessages.empty());
+    EXPECT_EQ(game->drawtype3, 2);
+}
+
+// The start-up events of a saved configuration live in its included files,
+// read before the elements they draw.
+TEST_F(ConfigFiles, AnOnDrawInAnIncludedFileMayNameAnElementDefinedLater) {
+    std::string inner = dir.file("start.cfg");
+    dir.write("start.cfg", "On Start Draw F Line 0 1 5 1\nOn Start Draw Nowhere Line 0 2 5 2\nSet speed 7\n");
+    dir.write("config.cfg", "Include " + inner + "\n" + kElements);
+    ASSERT_TRUE(Read(dir.file("config.cfg")));
+    // An element still undefined once everything is read gets the message it
+    // always got; the rest of its file has been read.
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + inner +
+                                                       "\" line:\"2\".Element \"Nowhere\" doesn't exist."});
+    EXPECT_EQ(game->speed, 7);
+    int start = FindEvent(*game, "Start");
+    ASSERT_GE(start, 0);
+    std::vector<int> drawn;
+    for (int t = 0; t < kTriggerSlots && game->trigger[t].triggerEvent != -1; ++t) {
+        const Trigger& trigger = game->trigger[t];
+        if (trigger.triggerEvent != start || trigger.triggerAction == -1) continue;
+        EXPECT_EQ(trigger.triggerAction, kActionDrawLine);
+        EXPECT_EQ(trigger.triggerArgs[1], 1);
+        drawn.push_back(trigger.triggerValue);
+    }
+    EXPECT_EQ(drawn, std::vector<int>{1});  // F; the undefined one does nothing
+}
+
+TEST_F(ConfigFiles, AnOnDrawOfAnUndefinedElementStillEndsTheOutermostFile) {
+    dir.write("config.cfg", std::string(kElements) + "On Start Draw Later Line 0 1 5 1\nSet speed 7\n" +
+                                "Element G Later 1 1 1 1 0 1 1 0 F 0 Text L\n");
+    EXPECT_FALSE(Read(dir.file("config.cfg")));
+    EXPECT_EQ(gShownMessages, std::vector<std::string>{"Error in Config File: \"" + dir.file("config.cfg") +
+                                                       "\" line:\"4\".Element \"Later\" doesn't exist."});
+    EXPECT_EQ(game->speed, 60);
+}
+
+// Whether an Include was read already is told by the file it finds.
+TEST_F(ConfigFiles, AnIncludedFileIsReadOnceHoweverItIsNamed) {
+    ASSERT_EQ(system(("mkdir -p " + dir.file("parts")).c_str()), 0);
+    struct Case {
+        const char* what;
+        const char* config;  // config.cfg, after its elements
+        const char* more;    // parts/more.cfg
+        int groups;          // groups in the menu afterwards
+    } cases[] = {
+        {"one file named two ways is read once", "Include parts/groups.cfg\nInclude parts/more.cfg\n",
+         "Include groups.cfg\n", 2},
+        {"and through a link to it", "Include parts/groups.cfg\nInclude parts/more.cfg\n", "Include link.cfg\n", 2},
+        {"one name that finds two files reads both", "Include groups.cfg\nInclude parts/more.cfg\n",
+         "Include groups.cfg\n", 3},
+    };
+    dir.write("groups.cfg", "Group Top 5 Text T\n");
+    dir.write("parts/groups.cfg", "Group Part 6 Text P\n");
+    ASSERT_EQ(symlink("groups.cfg", dir.file("parts/link.cfg").c_str()), 0);
+    InDirectory inside(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("parts/more.cfg", c.more);
+        dir.write("config.cfg", std::string(kElements) + c.config);
+        ResetRules(*game);
+        gShownMessages.clear();
+        ASSERT_TRUE(Read("config.cfg"));
+        EXPECT_TRUE(gShownMessages.empty());
+        EXPECT_EQ(LastGroup(*game) + 1, c.groups);
+    }
+}

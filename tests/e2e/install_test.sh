@@ -8,10 +8,38 @@
 #      folder, a SAVE lands there, closing ends it with exit code 0; on the
 #      next start a newer shipped file reaches the copy unless the player
 #      changed it;
-#   3. the Debian package (cpack) names its dependencies and files, installs
-#      and removes cleanly in a folder of its own, and resolves on an empty
-#      system to the maintained SDL 1.2 API.
+#   3. the Debian package (cpack) names its dependencies and files, passes
+#      lintian (no error or warning that is not overridden), holds a
+#      machine-readable copyright file and a changelog, installs and removes
+#      cleanly in a folder of its own, and resolves on an empty system to the
+#      maintained SDL 1.2 API.
+# Neither installs a file of world/ that git does not track (a game saved
+# there by ./run): the test lays one there for the time it runs.
 source "$(dirname "$0")/lib.sh"
+
+# The shipped world is what git tracks in world/; anything else lying there
+# must stay out of both installs.
+mapfile -t SHIPPED < <(git -C "$SRC" -c core.quotepath=off ls-files -- world | sed 's|^world/||')
+[ "${#SHIPPED[@]}" -gt 0 ] || fail "git lists no files in $SRC/world"
+UNTRACKED="untracked-install-test-$$.png"
+UNTRACKED_IMG="img/untracked-install-test-$$.bmp"
+trap 'rm -f "$SRC/world/$UNTRACKED" "$SRC/world/$UNTRACKED_IMG"; cleanup' EXIT
+echo "a game saved by ./run" >"$SRC/world/$UNTRACKED"
+echo "a picture of the player's" >"$SRC/world/$UNTRACKED_IMG"
+mapfile -t STRAYS < <(git -C "$SRC" -c core.quotepath=off ls-files --others -- world | sed 's|^world/||')
+[ "${#STRAYS[@]}" -ge 2 ] || fail "git does not see the untracked files laid in world/"
+
+# same_as_shipped DIR: DIR holds exactly the shipped world's files, each
+# with the content of world/'s (a link read through).
+same_as_shipped() {
+  local f
+  for f in "${SHIPPED[@]}"; do
+    cmp -s "$SRC/world/$f" "$1/$f" || { echo "differs or missing: $f"; return 1; }
+  done
+  local count
+  count=$(find "$1" \( -type f -o -type l \) ! -name .moraplex-shipped | wc -l)
+  [ "$count" = "${#SHIPPED[@]}" ] || { echo "$count files, ${#SHIPPED[@]} shipped"; return 1; }
+}
 
 # --- 1. cmake --install ------------------------------------------------------
 PREFIX="/opt/moraplex-install-test-$$"
@@ -20,11 +48,18 @@ DESTDIR="$ROOT" cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log"
   fail "cmake --install: $(cat "$WORK/install.log")"
 [ -e "$PREFIX" ] && fail "cmake --install wrote outside DESTDIR"
 INST="$ROOT$PREFIX"
-for f in bin/moraplex bin/moraplex-sim share/man/man6/moraplex.6.gz share/man/man6/moraplex-sim.6.gz; do
+for f in games/moraplex games/moraplex-sim share/man/man6/moraplex.6.gz share/man/man6/moraplex-sim.6.gz \
+  share/doc/moraplex/copyright share/doc/moraplex/changelog.gz; do
   [ -f "$INST/$f" ] || fail "not installed: $f"
 done
-diff -r "$SRC/world" "$INST/share/moraplex/world" >/dev/null || fail "the installed world differs from world/"
-[ -x "$INST/bin/moraplex" ] && [ -x "$INST/bin/moraplex-sim" ] || fail "executables not executable"
+why=$(same_as_shipped "$INST/share/moraplex/world") || fail "the installed world is not the shipped one: $why"
+[ -x "$INST/games/moraplex" ] && [ -x "$INST/games/moraplex-sim" ] || fail "executables not executable"
+# The font is the system's, linked, not a copy.
+[ -L "$INST/share/moraplex/world/font.ttf" ] || fail "the installed font is no link"
+# The installation can be undone from its record.
+for f in games/moraplex share/moraplex/world/config.cfg share/moraplex/world/font.ttf share/doc/moraplex/copyright; do
+  grep -qxF "$PREFIX/$f" "$BUILD/install_manifest.txt" || fail "install_manifest.txt lacks $f"
+done
 
 desktop=("$INST"/share/applications/*.desktop)
 [ -f "${desktop[0]}" ] || fail "no desktop entry"
@@ -66,7 +101,7 @@ COPY="$PLAYER_HOME/.local/share/moraplex/world"
 start_installed() {
   (cd "$PLAYER_HOME" && exec "${AS_PLAYER[@]}" env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" \
     PATH=/usr/bin:/bin GSETTINGS_BACKEND=memory ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
-    "$INST/bin/moraplex") >"$WORK/game.log" 2>&1 &
+    "$INST/games/moraplex") >"$WORK/game.log" 2>&1 &
   GAME_PID=$!
   wait_game_window "the installed game"
 }
@@ -75,6 +110,7 @@ start_installed
 [ -f "$COPY/config.cfg" ] || fail "the world was not copied to $COPY"
 [ "$(stat -c %u "$COPY/config.cfg")" = "$PLAYER_UID" ] || fail "the copy does not belong to the player"
 diff -r -x .moraplex-shipped "$INST/share/moraplex/world" "$COPY" >/dev/null || fail "the copy differs from the shipped world"
+[ -L "$COPY/font.ttf" ] || fail "the player's world holds a copy of the font, not a link"
 [ "$(window_size)" = "499x514" ] || fail "window size $(window_size), expected 499x514"
 
 # SAVE (the second command button) opens the save dialog in the copy; a
@@ -133,20 +169,45 @@ done
 grep -qxF libsdl1.2debian <<<"$DEP_NAMES" && fail "Depends names the old SDL 1.2: $DEPENDS"
 
 dpkg-deb --contents "$DEB" >"$WORK/contents.txt" || fail "dpkg-deb --contents"
-for f in ./usr/bin/moraplex ./usr/bin/moraplex-sim ./usr/share/moraplex/world/config.cfg \
+for f in ./usr/games/moraplex ./usr/games/moraplex-sim ./usr/share/moraplex/world/config.cfg \
   ./usr/share/moraplex/world/font.ttf ./usr/share/moraplex/world/img/sand.bmp \
+  ./usr/share/doc/moraplex/copyright ./usr/share/doc/moraplex/changelog.gz \
   "./usr/share/applications/$(basename "${desktop[0]}")" "./usr/share/metainfo/$(basename "${metainfo[0]}")" \
   ./usr/share/icons/hicolor/48x48/apps/moraplex.png ./usr/share/icons/hicolor/256x256/apps/moraplex.png \
   ./usr/share/man/man6/moraplex.6.gz ./usr/share/man/man6/moraplex-sim.6.gz; do
   awk '{print $6}' "$WORK/contents.txt" | grep -qxF "$f" || fail "the package lacks $f"
 done
 awk '{print $6}' "$WORK/contents.txt" | grep -v '^\./usr/' && fail "the package has files outside /usr"
+for f in "${STRAYS[@]}"; do
+  awk '{print $6}' "$WORK/contents.txt" | grep -qxF "./usr/share/moraplex/world/$f" &&
+    fail "the package holds world/$f, which git does not track"
+done
+grep -q ' \./usr/share/moraplex/world/font\.ttf -> \.\./\.\./fonts/truetype/dejavu/DejaVuSans\.ttf$' "$WORK/contents.txt" ||
+  fail "the package's font is no relative link to fonts-dejavu-core: $(grep font.ttf "$WORK/contents.txt")"
+grep -qxF fonts-dejavu-core <<<"$DEP_NAMES" || fail "Depends lacks fonts-dejavu-core: $DEPENDS"
+
+# The copyright file is machine-readable and names the licence; the
+# changelog is Debian's, at the package's version.
+dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/moraplex/copyright >"$WORK/copyright" ||
+  fail "cannot read the copyright file"
+head -1 "$WORK/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not machine-readable: $(head -1 "$WORK/copyright")"
+grep -qx 'License: Expat' "$WORK/copyright" || fail "the copyright file names no Expat (MIT) licence"
+grep -qx 'Files: \*' "$WORK/copyright" || fail "the copyright file covers no files"
+VERSION=$(dpkg-deb --field "$DEB" Version)
+dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/moraplex/changelog.gz | gzip -dc | head -1 |
+  grep -q "^moraplex ($VERSION) " || fail "the changelog's first entry is not version $VERSION"
+
+# lintian: no error and no warning, except those overridden with a reason.
+command -v lintian >/dev/null || fail "lintian is missing (scripts/setup.sh installs it)"
+lintian --fail-on error,warning --display-level '>=warning' "$DEB" >"$WORK/lintian.log" 2>&1 ||
+  fail "lintian: $(cat "$WORK/lintian.log")"
 awk '{print $2}' "$WORK/contents.txt" | grep -vx 'root/root' && fail "the package has files not owned by root"
 
 # Every library the executables need comes from a package the Depends names
 # (the sanitizers' run-time libraries of a sanitized build aside).
 dpkg-deb -x "$DEB" "$WORK/unpacked"
-for exe in "$WORK/unpacked/usr/bin/moraplex" "$WORK/unpacked/usr/bin/moraplex-sim"; do
+for exe in "$WORK/unpacked/usr/games/moraplex" "$WORK/unpacked/usr/games/moraplex-sim"; do
   for lib in $(objdump -p "$exe" | awk '/NEEDED/ {print $2}'); do
     case "$lib" in libasan* | libubsan* | ld-linux*) continue ;; esac
     owners=$(dpkg -S "*/$lib" 2>/dev/null | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g' | sort -u)
@@ -165,7 +226,7 @@ if [ "$(id -u)" = 0 ]; then
   touch "$DPKG_ROOT/var/lib/dpkg/status"
   dpkg --root="$DPKG_ROOT" --log=/dev/null --force-depends -i "$DEB" >"$WORK/dpkg.log" 2>&1 ||
     fail "dpkg -i: $(cat "$WORK/dpkg.log")"
-  [ -x "$DPKG_ROOT/usr/bin/moraplex" ] || fail "dpkg -i did not install the game"
+  [ -x "$DPKG_ROOT/usr/games/moraplex" ] || fail "dpkg -i did not install the game"
   dpkg --root="$DPKG_ROOT" --log=/dev/null -P moraplex >"$WORK/dpkg.log" 2>&1 || fail "dpkg -P: $(cat "$WORK/dpkg.log")"
   left=$(cd "$DPKG_ROOT" && find . -path ./var -prune -o -print | grep -vx '\.')
   [ -z "$left" ] || fail "files left after removing the package: $left"
