@@ -275,8 +275,8 @@ TEST_F(ReplayTest, RuleChangesAndLoadedPicturesPlayBack) {
     Pass(g, 10);
     Click(g, kButtonCommand, 2);  // load, cancelled
     chosen = picture;
-    Click(g, kButtonCommand, 2);  // load
-    EXPECT_EQ(g.playfieldWidth, 90);
+    Click(g, kButtonCommand, 2);  // load: the small picture in a playfield the menus fit beside
+    EXPECT_EQ(g.playfieldWidth, kSmallestPlayfield);
     chosen.clear();
     Press(80, 80);
     Pass(g, 8);
@@ -299,7 +299,7 @@ TEST_F(ReplayTest, RuleChangesAndLoadedPicturesPlayBack) {
     ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
     std::string message;
     EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
-    EXPECT_EQ(h.playfieldWidth, 90);
+    EXPECT_EQ(h.playfieldWidth, kSmallestPlayfield);
     EXPECT_TRUE(CellsOf(h) == recorded);
 }
 
