@@ -10,7 +10,7 @@
 #   share/man/man6/moraplex.6.gz, moraplex-sim.6.gz
 include(GNUInstallDirs)
 
-set(MORAPLEX_VERSION "0.99~beta7")
+# MORAPLEX_VERSION comes from the top-level CMakeLists.txt.
 # The AppStream component id; the desktop entry is named after it.
 set(MORAPLEX_APP_ID "org.moraplex.moraplex")
 set(MORAPLEX_HOMEPAGE "https://moraplex.org/" CACHE STRING
@@ -81,10 +81,12 @@ endif()
 set(MORAPLEX_MAN_PAGES "")
 foreach(page moraplex.6 moraplex-sim.6)
   set(out ${CMAKE_BINARY_DIR}/install/man/${page})
+  # The page's version (@MORAPLEX_VERSION@) is the build's.
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/${page} ${out}.in @ONLY)
   add_custom_command(OUTPUT ${out}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/${page} ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${out}.in ${out}
     COMMAND gzip -9nf ${out}
-    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${page}
+    DEPENDS ${out}.in
     COMMENT "Man page ${page}" VERBATIM)
   list(APPEND MORAPLEX_MAN_PAGES ${out}.gz)
 endforeach()

@@ -1,4 +1,8 @@
 // How the editor shows the rules and stores every change of a control.
+#include "app/platform.h"
+#include "editor/editor.h"
+#include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 #include "tests/editor/support/editor_fixture.h"
 
@@ -247,6 +251,25 @@ TEST_F(BindingsTest, SettingsPageStoresEverySettingOnAnyChange) {
     EXPECT_EQ(game->moveWeight[water], kImmobile);
     Tick(ed().deathCheck, true);
     EXPECT_EQ(game->deathChance[steam], 300);
+}
+
+TEST_F(BindingsTest, SpeedSliderSetsTheSpeedAsTheGameDoes) {
+    gPlatform.speedChanged = EditorSpeedChanged;  // the game's hook: the slider follows the speed
+    Open();
+    SetSpeed(*game, 0);  // paused from the menu or by Space
+    // Another setting of the page changes: the game stays paused, and Space
+    // resumes at the speed it was paused at.
+    Tick(ed().deathCheck, false);
+    EXPECT_EQ(game->speed, 0);
+    TogglePause(*game);
+    EXPECT_EQ(game->speed, 60);
+    // The slider's speed is the one a pause remembers.
+    Slide(ed().speedSlider, 400);
+    EXPECT_EQ(game->speed, 400);
+    TogglePause(*game);
+    EXPECT_EQ(game->speed, 0);
+    TogglePause(*game);
+    EXPECT_EQ(game->speed, 400);
 }
 
 TEST_F(BindingsTest, OddValuesInTheStateShowAndStoreWithoutHarm) {

@@ -47,9 +47,12 @@ const char* const kUsage =
     "                      of the nearest colour) instead of taking its pixel values\n"
     "                      as element ids\n"
     "  -n, --steps N       the number of ticks to run (default: 1000)\n"
-    "  -s, --save FILE     where to save the result; a name ending in \".png\" (or of\n"
-    "                      4 characters or fewer) gives a PNG, any other name a BMP\n"
+    "  -s, --save FILE     where to save the result; FILE as written ending in \".png\"\n"
+    "                      (lower case) or of 4 characters or fewer (\"a\", \"x.p\")\n"
+    "                      gives a PNG, any other name a BMP (\"out.bmp\", \"out\",\n"
+    "                      \"out.PNG\"); --load decides by the same rule\n"
     "  -q, --quiet         do not print the steps per second\n"
+    "  -V, --version       show the version and exit\n"
     "  -h, --help          show this help and exit\n"
     "\n"
     "FILE paths are taken from the folder moraplex-sim was started in, not from the\n"
@@ -68,6 +71,7 @@ struct Options {
     bool mapColours = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 bool ParseSteps(const char* text, long* steps) {
@@ -85,10 +89,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         {"world", required_argument, nullptr, 'w'}, {"load", required_argument, nullptr, 'l'},
         {"map-colours", no_argument, nullptr, 'm'}, {"steps", required_argument, nullptr, 'n'},
         {"save", required_argument, nullptr, 's'},  {"quiet", no_argument, nullptr, 'q'},
-        {"help", no_argument, nullptr, 'h'},        {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
     };
     int option;
-    while ((option = getopt_long(argc, argv, "w:l:mn:s:qh", kOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "w:l:mn:s:qhV", kOptions, nullptr)) != -1) {
         switch (option) {
         case 'w': o->world = optarg; break;
         case 'l': o->load = optarg; break;
@@ -96,6 +101,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         case 's': o->save = optarg; break;
         case 'q': o->quiet = true; break;
         case 'h': o->help = true; break;
+        case 'V': o->version = true; break;
         case 'n':
             if (!ParseSteps(optarg, &o->steps)) {
                 std::fprintf(stderr, "moraplex-sim: --steps needs a whole number 0..%d, not \"%s\"\n",
@@ -144,6 +150,11 @@ int StartWorld(GameState& g) {
     g.smallFont = TTF_OpenFont("font.ttf", 12);
     if (!g.smallFont) {
         ShowMessage("Couldn't laod font.");
+        // The game's message alone does not say where it looked.
+        bool hasConfig = access("config.cfg", F_OK) == 0;
+        std::fprintf(stderr, "moraplex-sim: %s in %s: it has no readable font.ttf%s (name the world with --world)\n",
+                     hasConfig ? "the world is incomplete" : "no world", CurrentFolder().c_str(),
+                     hasConfig ? "" : " nor config.cfg");
         return kExitFailed;
     }
     SetStartupValues(g);
@@ -166,6 +177,10 @@ int main(int argc, char** argv) {
     }
     if (o.help) {
         std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (o.version) {
+        std::printf("moraplex-sim %s\n", kVersion);
         return kExitOk;
     }
     std::string start = CurrentFolder();
@@ -191,7 +206,7 @@ int main(int argc, char** argv) {
     if (code != kExitOk) return code;
 
     if (!load.empty()) {
-        LoadOutcome outcome = LoadGameFile(*g, load.c_str(), o.mapColours);
+        LoadOutcome outcome = LoadGameFile(*g, load.c_str(), o.mapColours, o.load.c_str());
         if (outcome == kLoadRefused)
             std::fprintf(stderr, "moraplex-sim: %s was not loaded: a BMP must be %d to %d pixels on each side\n",
                          load.c_str(), int(kBmpMinSide), int(kBmpMaxSide));
@@ -212,6 +227,6 @@ int main(int argc, char** argv) {
         std::printf("%ld steps in %.3f s: %.0f steps per second (%d x %d cells)\n", o.steps, seconds, rate,
                     g->playfieldWidth, g->playfieldHeight);
     }
-    if (!save.empty() && !SaveGameFile(*g, save.c_str())) return kExitFailed;
+    if (!save.empty() && !SaveGameFile(*g, save.c_str(), o.save.c_str())) return kExitFailed;
     return kExitOk;
 }
