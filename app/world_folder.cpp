@@ -160,24 +160,36 @@ bool CopyShippedFile(const fs::path& from, const fs::path& to) {
     return ReplaceFile(to.c_str(), content.data(), content.size(), nullptr);
 }
 
-// SyncFolder: the folder's entries (the names of the files just made) on
-// the disk, so that a manifest written after it lists nothing lost.
-bool SyncFolder(const fs::path& folder) {
+// CopyNewFile: a shipped file into the staging folder, which nobody else
+// sees until it is whole: a plain copy, left writable by its owner (the
+// installed world is read-only). SyncStaging puts it on the disk.
+bool CopyNewFile(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::create_directories(to.parent_path(), ec);
+    if (ec) return false;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    return true;
+}
+
+// SyncStaging: every file and name of the staging folder on the disk, in one
+// call for the whole file system, so that a manifest written after it lists
+// nothing a crash could lose.
+bool SyncStaging(const fs::path& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync a folder
+    bool ok = syncfs(fd) == 0;
     close(fd);
     return ok;
 }
 
-bool SyncFolders(const fs::path& root) {
-    std::error_code ec;
-    if (!SyncFolder(root)) return false;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_directory(kind) && !it->is_symlink(kind) && !SyncFolder(it->path())) return false;
-    }
-    return !ec;
+// SyncFolder: the names in a folder on the disk (after a rename into it).
+void SyncFolder(const fs::path& folder) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);  // some file systems cannot sync a folder: nothing more to do there
+    close(fd);
 }
 
 // VersionNewer: whether version a is newer than b, compared as Debian
@@ -277,7 +289,7 @@ bool CopyWholeWorld(const fs::path& shipped, const fs::path& user, const std::st
     manifest.version = version;
     for (const std::string& relative : files) {
         Fingerprint print;
-        if (!FingerprintOf(shipped / relative, &print) || !CopyShippedFile(shipped / relative, staging / relative)) {
+        if (!FingerprintOf(shipped / relative, &print) || !CopyNewFile(shipped / relative, staging / relative)) {
             *error = "cannot copy " + (shipped / relative).string();
             fs::remove_all(staging, ec);
             return false;
@@ -285,7 +297,7 @@ bool CopyWholeWorld(const fs::path& shipped, const fs::path& user, const std::st
         manifest.files[relative] = print;
     }
     // Every file and name on the disk before the manifest says so.
-    if (!SyncFolders(staging) || !WriteManifest(staging / kShippedManifest, manifest)) {
+    if (!SyncStaging(staging) || !WriteManifest(staging / kShippedManifest, manifest)) {
         *error = "cannot write " + (staging / kShippedManifest).string();
         fs::remove_all(staging, ec);
         return false;

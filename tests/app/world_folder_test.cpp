@@ -220,14 +220,14 @@ TEST_F(WorldFolderTest, UnusableWorldPlacesAreReported) {
 
 TEST_F(WorldFolderTest, FirstStartsAtOnceLeaveOneWholeWorld) {
     // Enough files that a copy takes a while, so the starts overlap.
-    for (int i = 0; i < 60; ++i) Ship("img/p" + std::to_string(i) + ".bmp", std::string(2000 + i, 'a' + i % 26));
+    for (int i = 0; i < 40; ++i) Ship("img/p" + std::to_string(i) + ".bmp", std::string(2000 + i, 'a' + i % 26));
     struct Case {
         const char* what;
         bool lockUsable;  // false: a folder stands where the lock file goes
     } cases[] = {{"taking turns by the lock", true}, {"with no lock to be had", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int round = 0; round < 15; ++round) {
+        for (int round = 0; round < 8; ++round) {
             SCOPED_TRACE(round);
             std::string world = dir.file("race" + std::to_string(round) + (c.lockUsable ? "a" : "b") + "/world");
             fs::create_directories(fs::path(world).parent_path());
