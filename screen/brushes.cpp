@@ -31,9 +31,9 @@
 namespace {
 
 // PaintDab: PaintBrush, with the random tool drawing for every position of
-// its square or (everyPosition false) only for its cells. True when a cell
-// changed.
-bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition);
+// its square or (everyPosition false) only for its cells. `changed`: the
+// stroke has changed a cell already. Returns whether it has now.
+bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition, bool changed);
 
 // The random brush draws a value for every position of its square, cell or
 // not, so the shared random sequence advances the same way wherever the dab
@@ -67,14 +67,15 @@ inline bool IsCell(const Bounds& b, int64_t x, int64_t y) {
 }
 
 // Pen: what a dab writes and how. Every shape writes through it, so the
-// mode "paint only into empty cells" costs a compare per cell, and the
-// stroke learns whether it changed anything (a stroke that changed nothing
-// keeps no undo step).
+// mode "paint only into empty cells" needs no copy of the cells around a
+// dab, and the stroke learns whether it changed anything (a stroke that
+// changed nothing keeps no undo step). Once a stroke has changed a cell,
+// plain runs are written without looking at what they held.
 struct Pen {
     Cells c;
     uint8_t v;       // the element written
     bool emptyOnly;  // write only cells holding 0
-    bool changed;    // some cell now holds v that did not before
+    bool changed;    // some cell of the stroke now holds v that did not before
 };
 
 inline void SetCellAt(Pen& p, int64_t x, int64_t y) {
@@ -84,8 +85,28 @@ inline void SetCellAt(Pen& p, int64_t x, int64_t y) {
     p.changed = true;
 }
 
+// FillEmpty: v into the cells of row[0..n) that hold 0. memchr finds the
+// empty cells, and each run of them is filled in one go, so a dab over
+// filled cells costs a read and one over empty space about a memset.
+void FillEmpty(Pen& p, uint8_t* row, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(row + i, 0, n - i);
+        if (!found) return;
+        size_t start = static_cast<size_t>(static_cast<const uint8_t*>(found) - row);
+        size_t end = start + 1;
+        uint64_t word;
+        while (end + 8 <= n && (std::memcpy(&word, row + end, 8), word == 0)) end += 8;
+        while (end < n && row[end] == 0) ++end;
+        if (p.v != 0) {
+            std::memset(row + start, p.v, end - start);
+            p.changed = true;
+        }
+        i = end;
+    }
+}
+
 // PaintRun: paints the cells of row y from x0 to x1 (inclusive), clipped.
-// Both loops are plain enough for the compiler to vectorise.
 void PaintRun(Pen& p, const Bounds& b, int64_t x0, int64_t x1, int64_t y) {
     if (y < b.y0 || y > b.y1) return;
     x0 = std::max(x0, b.x0);
@@ -93,21 +114,17 @@ void PaintRun(Pen& p, const Bounds& b, int64_t x0, int64_t x1, int64_t y) {
     if (x0 > x1) return;
     uint8_t* row = &p.c.at(static_cast<int>(x0) - kFrameOffset, static_cast<int>(y) - kFrameOffset);
     size_t n = static_cast<size_t>(x1 - x0 + 1);
-    const uint8_t v = p.v;
-    uint8_t differs = 0;
     if (p.emptyOnly) {
-        // An empty cell takes v; the change is an empty cell when v is not 0.
-        for (size_t i = 0; i < n; ++i) {
-            uint8_t empty = row[i] == 0;
-            differs |= empty;
-            row[i] = empty ? v : row[i];
-        }
-        if (v == 0) differs = 0;
-    } else {
-        for (size_t i = 0; i < n; ++i) differs |= row[i] ^ v;
-        if (differs) std::memset(row, v, n);
+        FillEmpty(p, row, n);
+        return;
     }
-    if (differs) p.changed = true;
+    if (!p.changed) {
+        uint8_t differs = 0;
+        for (size_t i = 0; i < n; ++i) differs |= row[i] ^ p.v;
+        if (!differs) return;
+        p.changed = true;
+    }
+    std::memset(row, p.v, n);
 }
 
 // IntSqrt: floor(sqrt(v)) for v >= 0, exact where doubles are not.
@@ -226,12 +243,12 @@ bool RectangleEdges(GameState& g, int x, int y, int element, bool everyPosition)
     int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     bool changed = false;
     StepToward(lx, x, [&](int i) {
-        changed |= PaintDab(g, i, y, element, everyPosition);
-        changed |= PaintDab(g, i, ly, element, everyPosition);
+        changed = PaintDab(g, i, y, element, everyPosition, changed);
+        changed = PaintDab(g, i, ly, element, everyPosition, changed);
     });
     StepToward(ly, y, [&](int j) {
-        changed |= PaintDab(g, x, j, element, everyPosition);
-        changed |= PaintDab(g, lx, j, element, everyPosition);
+        changed = PaintDab(g, x, j, element, everyPosition, changed);
+        changed = PaintDab(g, lx, j, element, everyPosition, changed);
     });
     return changed;
 }
@@ -241,8 +258,8 @@ bool DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element,
     int64_t dx = static_cast<int64_t>(tx) - x, dy = static_cast<int64_t>(ty) - y;
     bool changed = false;
     for (int64_t i = 0; i < n; ++i)
-        changed |= PaintDab(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element,
-                            everyPosition);
+        changed = PaintDab(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element,
+                           everyPosition, changed);
     return changed;
 }
 
@@ -270,7 +287,7 @@ bool FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     int fromY = clip(ly, y0, y1), toY = clip(y, y0, y1);
     bool changed = false;
     StepToward(fromX, toX, [&](int i) {
-        StepToward(fromY, toY, [&](int j) { changed |= PaintDab(g, i, j, element, true); });
+        StepToward(fromY, toY, [&](int j) { changed = PaintDab(g, i, j, element, true, changed); });
     });
     g.drawsize = size;
     return changed;
@@ -292,12 +309,12 @@ int64_t Distance(int ax, int ay, int bx, int by) {
 
 }  // namespace
 
-void PaintBrush(GameState& g, int x, int y, int element) { PaintDab(g, x, y, element, true); }
+void PaintBrush(GameState& g, int x, int y, int element) { PaintDab(g, x, y, element, true, false); }
 
 namespace {
 
-bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition) {
-    Pen p{PlayfieldCells(g), static_cast<uint8_t>(element), g.tools.emptyOnly, false};
+bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition, bool changed) {
+    Pen p{PlayfieldCells(g), static_cast<uint8_t>(element), g.tools.emptyOnly, changed};
     if (p.c.origin) {
         Bounds b = CellBounds(g);
         int64_t r = g.drawsize;

@@ -628,3 +628,35 @@ TEST_F(ToolsTest, AStrokeThatChangesNothingAddsNoUndoStep) {
     EXPECT_EQ(GetHistoryStats(g).redoSteps, 1);
     EXPECT_TRUE(RedoPlayfield(g));
 }
+
+TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsFillsEveryRunOfEmptyCells) {
+    // Runs of empty and filled cells of every length from 1 to 40, starting
+    // at every offset, so that runs begin and end inside and across the
+    // words the fill takes in one go. One dab covering the whole field must
+    // fill exactly the empty cells.
+    GameState& g = Menu();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int y = 0; y < g.playfieldHeight; ++y) {
+        int x = 0;
+        bool empty = y % 2 == 0;
+        while (x < g.playfieldWidth) {
+            int run = 1 + static_cast<int>(next(40));
+            for (int i = 0; i < run && x < g.playfieldWidth; ++i, ++x) SetCell(g, x, y, empty ? 0 : 1 + x % 3);
+            empty = !empty;
+        }
+    }
+    std::vector<uint8_t> before = Snapshot(g);
+    g.tools.emptyOnly = true;
+    g.drawbrush = kToolCircle;
+    g.drawsize = 1000;
+    g.drawtype1 = 7;
+    Stroke({{40 + g.playfieldWidth / 2, 40 + g.playfieldHeight / 2}});
+    std::vector<uint8_t> now = Snapshot(g);
+    size_t wrong = 0;
+    for (size_t i = 0; i < now.size(); ++i) wrong += now[i] != (before[i] == 0 ? 7 : before[i]);
+    EXPECT_EQ(wrong, 0u);
+}
