@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -283,8 +284,9 @@ bool CopyWholeWorld(const fs::path& shipped, const fs::path& user, const std::st
         return false;
     }
     fs::path staging = pattern;
-    fs::permissions(staging, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec, ec);
+    mode_t mask = umask(0);  // mkdtemp's folder is the owner's alone; a world folder follows the umask
+    umask(mask);
+    chmod(staging.c_str(), 0777 & ~mask);
     Manifest manifest;
     manifest.version = version;
     for (const std::string& relative : files) {
