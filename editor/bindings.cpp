@@ -22,7 +22,6 @@
 #include <wx/stattext.h>
 #include <wx/settings.h>
 
-#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -297,12 +296,9 @@ void ConfigEditor::StoreSettings() {
     g.gravityOn = gravityCheck->GetValue() ? 1 : 0;
     g.interactionsOn = interactionsCheck->GetValue() ? 1 : 0;
     g.deathOn = deathCheck->GetValue() ? 1 : 0;
-    // Every control of the page stores every setting, so the speed is taken
-    // only when the slider moved away from the speed it shows: a paused
-    // game (speed 0, shown as the slider's lowest value) stays paused when
-    // another setting changes. The speed goes through SetSpeed, the one way
-    // the game changes it, so a later pause and Space resume at it.
-    int shown = std::min(std::max(g.speed, speedSlider->GetMin()), speedSlider->GetMax());
-    if (speedSlider->GetValue() != shown) SetSpeed(g, speedSlider->GetValue());
+    // The speed goes through SetSpeed, the one way the game changes it, so
+    // that whatever follows a change of speed (the pause's memory, the
+    // slider itself) follows this one too.
+    if (speedSlider->GetValue() != g.speed) SetSpeed(g, speedSlider->GetValue());
     BuildRuleTables(g);
 }
