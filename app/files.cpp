@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -123,12 +124,12 @@ bool LinkTarget(const std::string& path, std::string* target) {
             *target = at;
             return true;
         }
-        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        std::string link(PATH_MAX + 1, '\0');
         ssize_t n = readlink(at.c_str(), &link[0], link.size());
         if (n < 0) return false;
-        if (static_cast<size_t>(n) >= link.size()) {  // grew meanwhile: read again
-            --hops;
-            continue;
+        if (static_cast<size_t>(n) >= link.size()) {
+            errno = ENAMETOOLONG;
+            return false;
         }
         link.resize(static_cast<size_t>(n));
         at = link[0] == '/' ? link : FolderOf(at) + "/" + link;
