@@ -65,3 +65,6 @@ void PlayfieldSizeForWindow(int w, int h, int* width, int* height);
 
 // The window caption.
 extern const char* const kCaption;
+// The version of the program, as the package and the man pages give it
+// ("0.99~beta7"); printed by --version.
+extern const char* const kVersion;

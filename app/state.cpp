@@ -19,6 +19,12 @@ static_assert(sizeof(ButtonRect) == sizeof(SDL_Rect), "ButtonRect must match SDL
 
 const char* const kCaption = "Moraplex v0.99b (Beta 7) by Quillon";
 
+// The build names the version (CMakeLists.txt); a build without it says so.
+#ifndef MORAPLEX_VERSION
+#define MORAPLEX_VERSION "unknown"
+#endif
+const char* const kVersion = MORAPLEX_VERSION;
+
 GameState* NewGameState() {
     // calloc: the record is well over a megabyte and must start all zero.
     GameState* g = static_cast<GameState*>(std::calloc(1, sizeof(GameState)));

@@ -13,9 +13,9 @@
 #   share/lintian/overrides/moraplex
 include(GNUInstallDirs)
 
-# The one version of the game: the package's, the AppStream release's and
-# the man pages'.
-set(MORAPLEX_VERSION "0.99~beta7")
+# MORAPLEX_VERSION, the one version of the game (the package's, the
+# AppStream release's, the man pages' and --version's), comes from the
+# top-level CMakeLists.txt.
 set(MORAPLEX_GAMES_DIR games CACHE STRING
   "Where the executables go, relative to the prefix (Debian puts games in games/)")
 # The AppStream component id; the desktop entry is named after it.
@@ -98,8 +98,8 @@ endif()
 set(MORAPLEX_MAN_PAGES "")
 foreach(page moraplex.6 moraplex-sim.6)
   set(out ${CMAKE_BINARY_DIR}/install/man/${page})
-  # The version on the page's title line is the package's.
-  configure_file(packaging/${page} ${out}.in @ONLY)
+  # The page's version (@MORAPLEX_VERSION@) is the build's.
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/${page} ${out}.in @ONLY)
   add_custom_command(OUTPUT ${out}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${out}.in ${out}
     COMMAND gzip -9nf ${out}

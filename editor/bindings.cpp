@@ -296,6 +296,9 @@ void ConfigEditor::StoreSettings() {
     g.gravityOn = gravityCheck->GetValue() ? 1 : 0;
     g.interactionsOn = interactionsCheck->GetValue() ? 1 : 0;
     g.deathOn = deathCheck->GetValue() ? 1 : 0;
-    g.speed = speedSlider->GetValue();
+    // The speed goes through SetSpeed, the one way the game changes it, so
+    // that whatever follows a change of speed (the pause's memory, the
+    // slider itself) follows this one too.
+    if (speedSlider->GetValue() != g.speed) SetSpeed(g, speedSlider->GetValue());
     BuildRuleTables(g);
 }

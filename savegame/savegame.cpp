@@ -108,7 +108,7 @@ bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std
     return false;
 }
 
-bool SaveGameFile(const GameState& g, const char* path) {
+bool SaveGameFile(const GameState& g, const char* path, const char* formatName) {
     if (!path || !*path) {
         ShowMessage("Couldn't save the game: no file name was given.");
         return false;
@@ -119,13 +119,14 @@ bool SaveGameFile(const GameState& g, const char* path) {
         return false;
     }
     std::vector<uint8_t> bytes;
-    bool ok = IsPngPath(path) ? EncodePng(g, &bytes, &reason) : EncodeBmp(g, &bytes, &reason);
+    bool ok = IsPngPath(formatName ? formatName : path) ? EncodePng(g, &bytes, &reason)
+                                                        : EncodeBmp(g, &bytes, &reason);
     if (ok) ok = WriteFileReplacing(path, bytes, &reason);
     if (!ok) ShowMessage(SaveFailure(path, reason).c_str());
     return ok;
 }
 
-LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours) {
+LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours, const char* formatName) {
     if (!path || !*path) {
         ShowMessage("Couldn't load a game: no file name was given.");
         return kLoadFailed;

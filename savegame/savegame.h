@@ -50,8 +50,11 @@ enum LoadOutcome : int {
 
 // SaveGameFile / LoadGameFile: SaveGame and LoadGame for a known path, with
 // the outcome for callers that need it (moraplex-sim). Messages as above.
-bool SaveGameFile(const GameState& g, const char* path);
-LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours);
+// `formatName` (null: the path) is the name IsPngPath decides the format
+// by: moraplex-sim decides by the name as its user wrote it, not by the
+// longer path it makes of it.
+bool SaveGameFile(const GameState& g, const char* path, const char* formatName = nullptr);
+LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours, const char* formatName = nullptr);
 
 // ---------------------------------------------------------------------------
 // 2. The format level

@@ -32,8 +32,9 @@
 namespace {
 
 // PaintDab: PaintBrush, with the random tool drawing for every position of
-// its square or (everyPosition false) only for its cells.
-void PaintDab(GameState& g, int x, int y, int element, bool everyPosition);
+// its square or (everyPosition false) only for its cells. `changed`: the
+// stroke has changed a cell already. Returns whether it has now.
+bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition, bool changed);
 
 // The random brush draws a value for every position of its square, cell or
 // not, so the shared random sequence advances the same way wherever the dab
@@ -66,18 +67,65 @@ inline bool IsCell(const Bounds& b, int64_t x, int64_t y) {
     return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1;
 }
 
-inline void SetCellAt(const Cells& c, int64_t x, int64_t y, uint8_t value) {
-    c.at(static_cast<int>(x) - kFrameOffset, static_cast<int>(y) - kFrameOffset) = value;
+// Pen: what a dab writes and how. Every shape writes through it, so the
+// mode "paint only into empty cells" needs no copy of the cells around a
+// dab, and the stroke learns whether it changed anything (a stroke that
+// changed nothing keeps no undo step). Once a stroke has changed a cell,
+// plain runs are written without looking at what they held.
+struct Pen {
+    Cells c;
+    uint8_t v;       // the element written
+    bool emptyOnly;  // write only cells holding 0
+    bool changed;    // some cell of the stroke now holds v that did not before
+};
+
+inline void SetCellAt(Pen& p, int64_t x, int64_t y) {
+    uint8_t& cell = p.c.at(static_cast<int>(x) - kFrameOffset, static_cast<int>(y) - kFrameOffset);
+    if (cell == p.v || (p.emptyOnly && cell != 0)) return;
+    cell = p.v;
+    p.changed = true;
+}
+
+// FillEmpty: v into the cells of row[0..n) that hold 0. memchr finds the
+// empty cells, and each run of them is filled in one go, so a dab over
+// filled cells costs a read and one over empty space about a memset.
+void FillEmpty(Pen& p, uint8_t* row, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(row + i, 0, n - i);
+        if (!found) return;
+        size_t start = static_cast<size_t>(static_cast<const uint8_t*>(found) - row);
+        size_t end = start + 1;
+        uint64_t word;
+        while (end + 8 <= n && (std::memcpy(&word, row + end, 8), word == 0)) end += 8;
+        while (end < n && row[end] == 0) ++end;
+        if (p.v != 0) {
+            std::memset(row + start, p.v, end - start);
+            p.changed = true;
+        }
+        i = end;
+    }
 }
 
 // PaintRun: paints the cells of row y from x0 to x1 (inclusive), clipped.
-void PaintRun(const Cells& c, const Bounds& b, int64_t x0, int64_t x1, int64_t y, uint8_t v) {
+void PaintRun(Pen& p, const Bounds& b, int64_t x0, int64_t x1, int64_t y) {
     if (y < b.y0 || y > b.y1) return;
     x0 = std::max(x0, b.x0);
     x1 = std::min(x1, b.x1);
     if (x0 > x1) return;
-    std::memset(&c.at(static_cast<int>(x0) - kFrameOffset, static_cast<int>(y) - kFrameOffset), v,
-                static_cast<size_t>(x1 - x0 + 1));
+    uint8_t* row = &p.c.at(static_cast<int>(x0) - kFrameOffset, static_cast<int>(y) - kFrameOffset);
+    size_t n = static_cast<size_t>(x1 - x0 + 1);
+    if (p.emptyOnly) {
+        FillEmpty(p, row, n);
+        return;
+    }
+    if (!p.changed) {
+        uint8_t differs = 0;
+        for (size_t i = 0; i < n; ++i) differs |= row[i] ^ p.v;
+        if (!differs) return;
+        p.changed = true;
+    }
+    std::memset(row, p.v, n);
 }
 
 // IntSqrt: floor(sqrt(v)) for v >= 0, exact where doubles are not.
@@ -88,11 +136,11 @@ int64_t IntSqrt(int64_t v) {
     return r;
 }
 
-void PaintDisc(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r, uint8_t v) {
+void PaintDisc(Pen& p, const Bounds& b, int64_t x, int64_t y, int64_t r) {
     int64_t dyFrom = std::max(-r, b.y0 - y), dyTo = std::min(r, b.y1 - y);
     for (int64_t dy = dyFrom; dy <= dyTo; ++dy) {
         int64_t half = IntSqrt(r * r - dy * dy);
-        PaintRun(c, b, x - half, x + half, y + dy, v);
+        PaintRun(p, b, x - half, x + half, y + dy);
     }
 }
 
@@ -146,7 +194,7 @@ int RingRanges(const Bounds& b, double x, double y, double r, int64_t last, int6
     return n;
 }
 
-void PaintRing(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r, uint8_t v) {
+void PaintRing(Pen& p, const Bounds& b, int64_t x, int64_t y, int64_t r) {
     if (r <= 0) return;  // size 0 has no circumference; negative sizes none either
     // The constant 3.14, not pi: the ring takes floor(2 * r * 3.14) + 1
     // samples and stops just short of a full turn.
@@ -159,13 +207,13 @@ void PaintRing(const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r,
             double a = static_cast<double>(k) / rr;
             int64_t px = x - static_cast<int64_t>(std::trunc(rr * std::sin(a)));
             int64_t py = y + static_cast<int64_t>(std::trunc(rr * std::cos(a)));
-            if (IsCell(b, px, py)) SetCellAt(c, px, py, v);
+            if (IsCell(b, px, py)) SetCellAt(p, px, py);
         }
     }
 }
 
-void PaintRandom(GameState& g, const Cells& c, const Bounds& b, int64_t x, int64_t y, int64_t r,
-                 uint8_t v, bool everyPosition) {
+void PaintRandom(GameState& g, Pen& p, const Bounds& b, int64_t x, int64_t y, int64_t r,
+                 bool everyPosition) {
     int64_t x0 = x - r - 1, x1 = x + r + 1, y0 = y - r - 1, y1 = y + r + 1;
     if (!everyPosition || r > kRandomExactSize) {
         x0 = std::max(x0, b.x0);
@@ -178,7 +226,7 @@ void PaintRandom(GameState& g, const Cells& c, const Bounds& b, int64_t x, int64
     for (int64_t i = x0; i <= x1; ++i) {
         for (int64_t j = y0; j <= y1; ++j) {
             int value = NextRandom();
-            if (value < threshold && IsCell(b, i, j)) SetCellAt(c, i, j, v);
+            if (value < threshold && IsCell(b, i, j)) SetCellAt(p, i, j);
         }
     }
 }
@@ -192,28 +240,33 @@ void StepToward(int a, int b, F f) {
 
 // RectangleEdges: the brush along the four edges between the last point and
 // (x, y), without the far corners' closing dabs.
-void RectangleEdges(GameState& g, int x, int y, int element, bool everyPosition) {
+bool RectangleEdges(GameState& g, int x, int y, int element, bool everyPosition) {
     int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
+    bool changed = false;
     StepToward(lx, x, [&](int i) {
-        PaintDab(g, i, y, element, everyPosition);
-        PaintDab(g, i, ly, element, everyPosition);
+        changed = PaintDab(g, i, y, element, everyPosition, changed);
+        changed = PaintDab(g, i, ly, element, everyPosition, changed);
     });
     StepToward(ly, y, [&](int j) {
-        PaintDab(g, x, j, element, everyPosition);
-        PaintDab(g, lx, j, element, everyPosition);
+        changed = PaintDab(g, x, j, element, everyPosition, changed);
+        changed = PaintDab(g, lx, j, element, everyPosition, changed);
     });
+    return changed;
 }
 
 // DabLine: n dabs from (x, y) toward (tx, ty), i / n of the way each.
-void DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element, bool everyPosition) {
+bool DabLine(GameState& g, int x, int y, int tx, int ty, int64_t n, int element, bool everyPosition) {
     int64_t dx = static_cast<int64_t>(tx) - x, dy = static_cast<int64_t>(ty) - y;
+    bool changed = false;
     for (int64_t i = 0; i < n; ++i)
-        PaintDab(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element, everyPosition);
+        changed = PaintDab(g, static_cast<int>(x + dx * i / n), static_cast<int>(y + dy * i / n), element,
+                           everyPosition, changed);
+    return changed;
 }
 
 // FillRectangle: the inside of a Ctrl+Alt rectangle, a size-1 dab at every
 // point from (lx, ly) toward (x, y).
-void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
+bool FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     int size = g.drawsize;
     g.drawsize = 1;
     // A size-1 dab reaches at most two pixels from its point, so points
@@ -233,10 +286,12 @@ void FillRectangle(GameState& g, int lx, int ly, int x, int y, int element) {
     auto clip = [](int a, int64_t lo, int64_t hi) { return static_cast<int>(std::clamp<int64_t>(a, lo, hi)); };
     int fromX = clip(lx, x0, x1), toX = clip(x, x0, x1);
     int fromY = clip(ly, y0, y1), toY = clip(y, y0, y1);
+    bool changed = false;
     StepToward(fromX, toX, [&](int i) {
-        StepToward(fromY, toY, [&](int j) { PaintBrush(g, i, j, element); });
+        StepToward(fromY, toY, [&](int j) { changed = PaintDab(g, i, j, element, true, changed); });
     });
     g.drawsize = size;
+    return changed;
 }
 
 // Whether the random tool's dabs of a stroke of `dabs` dabs draw for every
@@ -248,39 +303,6 @@ bool EveryPosition(const GameState& g, double dabs) {
     return dabs * side * side <= kStrokeDraws;
 }
 
-// FilledCells: while painting only into empty cells, the cells a dab at
-// (x, y) can reach that hold an element are kept here and put back after
-// the dab, so the shapes themselves need not know of the mode.
-class FilledCells {
-public:
-    FilledCells(const FilledCells&) = delete;
-    FilledCells& operator=(const FilledCells&) = delete;
-    FilledCells(const Cells& c, const Bounds& b, int x, int y, int64_t r) : c_(c) {
-        int64_t reach = std::max<int64_t>(r, 0) + 1;
-        x0_ = std::max(x - reach, b.x0) - kFrameOffset;
-        x1_ = std::min(x + reach, b.x1) - kFrameOffset;
-        y0_ = std::max(y - reach, b.y0) - kFrameOffset;
-        y1_ = std::min(y + reach, b.y1) - kFrameOffset;
-        if (x0_ > x1_ || y0_ > y1_) return;
-        kept_.resize(static_cast<size_t>((x1_ - x0_ + 1) * (y1_ - y0_ + 1)));
-        uint8_t* to = kept_.data();
-        for (int64_t j = y0_; j <= y1_; ++j, to += x1_ - x0_ + 1)
-            std::memcpy(to, &c_.at(static_cast<int>(x0_), static_cast<int>(j)), static_cast<size_t>(x1_ - x0_ + 1));
-    }
-    ~FilledCells() {
-        const uint8_t* from = kept_.data();
-        for (int64_t j = y0_; !kept_.empty() && j <= y1_; ++j) {
-            for (int64_t i = x0_; i <= x1_; ++i, ++from)
-                if (*from != 0) c_.at(static_cast<int>(i), static_cast<int>(j)) = *from;
-        }
-    }
-
-private:
-    Cells c_;
-    int64_t x0_ = 0, x1_ = -1, y0_ = 0, y1_ = -1;
-    std::vector<uint8_t> kept_;
-};
-
 int64_t Distance(int ax, int ay, int bx, int by) {
     double dx = static_cast<double>(ax) - bx, dy = static_cast<double>(ay) - by;
     return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
@@ -288,39 +310,37 @@ int64_t Distance(int ax, int ay, int bx, int by) {
 
 }  // namespace
 
-void PaintBrush(GameState& g, int x, int y, int element) { PaintDab(g, x, y, element, true); }
+void PaintBrush(GameState& g, int x, int y, int element) { PaintDab(g, x, y, element, true, false); }
 
 namespace {
 
-void PaintDab(GameState& g, int x, int y, int element, bool everyPosition) {
-    Cells c = PlayfieldCells(g);
-    uint8_t v = static_cast<uint8_t>(element);
-    if (c.origin) {
+bool PaintDab(GameState& g, int x, int y, int element, bool everyPosition, bool changed) {
+    Pen p{PlayfieldCells(g), static_cast<uint8_t>(element), g.tools.emptyOnly, changed};
+    if (p.c.origin) {
         Bounds b = CellBounds(g);
         int64_t r = g.drawsize;
-        std::optional<FilledCells> keep;  // only while painting into empty cells
-        if (g.tools.emptyOnly) keep.emplace(c, b, x, y, r);
         switch (g.drawbrush) {
-        case kToolCircle: PaintDisc(c, b, x, y, r, v); break;
-        case kToolRing: PaintRing(c, b, x, y, r, v); break;
-        case kToolHorizontal: PaintRun(c, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1, v); break;
+        case kToolCircle: PaintDisc(p, b, x, y, r); break;
+        case kToolRing: PaintRing(p, b, x, y, r); break;
+        case kToolHorizontal: PaintRun(p, b, x - r - 1, x + r + 1, static_cast<int64_t>(y) - 1); break;
         case kToolVertical: {
             if (x < b.x0 || x > b.x1) break;
             int64_t from = std::max(static_cast<int64_t>(y) - r - 1, b.y0);
             int64_t to = std::min(static_cast<int64_t>(y) + r + 1, b.y1);
-            for (int64_t j = from; j <= to; ++j) SetCellAt(c, x, j, v);
+            for (int64_t j = from; j <= to; ++j) SetCellAt(p, x, j);
             break;
         }
-        case kToolRandom: PaintRandom(g, c, b, x, y, r, v, everyPosition); break;
+        case kToolRandom: PaintRandom(g, p, b, x, y, r, everyPosition); break;
         default: break;  // the text tool and unknown tools paint nothing
         }
     }
-    g.elementPresent[v] = 1;
+    g.elementPresent[p.v] = 1;
+    return p.changed;
 }
 
 }  // namespace
 
-void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
+bool PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     // Pointer positions are 16-bit; larger ones would only make lines and
     // rectangles needlessly long.
     x = std::clamp(x, -32768, 32767);
@@ -330,14 +350,15 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
     int lx = g.input.strokeLastX, ly = g.input.strokeLastY;
     // The outline's dabs: two per step along each side.
     double edgeDabs = 2.0 * (std::abs(double(x) - lx) + std::abs(double(y) - ly));
+    bool changed = false;
     if (ctrl && alt) {
-        RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
-        FillRectangle(g, lx, ly, x, y, element);
+        changed = RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
+        changed |= FillRectangle(g, lx, ly, x, y, element);
     } else if (ctrl) {
         int64_t n = Distance(lx, ly, x, y);
-        DabLine(g, x, y, lx, ly, n, element, EveryPosition(g, double(n)));
+        changed = DabLine(g, x, y, lx, ly, n, element, EveryPosition(g, double(n)));
     } else if (alt) {
-        RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
+        changed = RectangleEdges(g, x, y, element, EveryPosition(g, edgeDabs));
     } else {
         // A press, the random tool, or no modifier at all start afresh; a
         // drag with Shift (or a lock key) joins on to the previous sample,
@@ -346,9 +367,10 @@ void PaintStroke(GameState& g, int x, int y, int element, bool pressed) {
         if (pressed || g.drawbrush == kToolRandom || (mods == 0 && !joinPlain)) SetStrokeAnchor(g, x, y);
         int ax = g.input.strokeAnchorX, ay = g.input.strokeAnchorY;
         int64_t n = Distance(ax, ay, x, y) + 1;
-        DabLine(g, x, y, ax, ay, n, element, EveryPosition(g, double(n)));
+        changed = DabLine(g, x, y, ax, ay, n, element, EveryPosition(g, double(n)));
     }
     SetStrokePoints(g, x, y);
+    return changed;
 }
 
 void StartStroke(GameState& g, int x, int y) {

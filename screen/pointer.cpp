@@ -126,12 +126,13 @@ void HandlePointer(GameState& g, int x, int y, bool pressed) {
             SetStrokePoints(g, x, y);
             return;
         }
-        // A stroke, press to release, is one undo step.
+        // A stroke, press to release, is one undo step, kept only once the
+        // stroke has changed a cell.
         if (pressed || !g.tools.strokeSnapshot) {
-            SaveSnapshot(g);
+            HoldSnapshot(g);
             g.tools.strokeSnapshot = true;
         }
-        PaintStroke(g, x, y, element, pressed);
+        if (PaintStroke(g, x, y, element, pressed)) KeepHeldSnapshot(g);
         return;
     }
     if (!WalkButtons(g, x, y, mask, pressed)) return;

@@ -103,7 +103,8 @@ void Rotate(GameState& g, bool clockwise);
 
 // PaintStroke: paints one pointer sample by the modifier keys (rectangles,
 // lines, dabs) from the stroke points in g.input, then both become (x, y).
-void PaintStroke(GameState& g, int x, int y, int element, bool pressed);
+// True when some cell now holds another element than before.
+bool PaintStroke(GameState& g, int x, int y, int element, bool pressed);
 // PaintBrush: stamps the current tool's shape once, centred at (x, y),
 // clipped to the cells; marks the element present.
 void PaintBrush(GameState& g, int x, int y, int element);

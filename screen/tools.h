@@ -29,6 +29,13 @@ const size_t kHistoryBudget = 64u << 20;  // bytes for all snapshots together
 // playfield equal to the newest step is not kept twice. False when there is
 // no playfield or no memory for it.
 bool SaveSnapshot(GameState& g);
+// HoldSnapshot / KeepHeldSnapshot: a stroke's undo step. HoldSnapshot takes
+// the playfield as it is now aside (replacing one held before);
+// KeepHeldSnapshot makes the held one the newest undo step, as SaveSnapshot
+// would, once the stroke has changed a cell. A stroke that changes nothing
+// so adds no step and keeps the redo steps. Undo and redo drop a held one.
+bool HoldSnapshot(GameState& g);
+void KeepHeldSnapshot(GameState& g);
 // RunUndoable: runs a command that may rewrite the playfield ("new",
 // "load", a turn); the playfield before it becomes an undo step only if the
 // command changed it (a cancelled load adds none).

@@ -35,6 +35,8 @@ struct TypedLetter {
 struct UndoHistory {
     std::deque<Snapshot> undo;  // oldest first
     std::deque<Snapshot> redo;  // nearest last
+    Snapshot held;              // a stroke's playfield before it, until it changes a cell
+    bool holding = false;       // `held` is waiting to be kept
     size_t bytes = 0;
     std::vector<uint8_t> rows;  // scratch: the cells without the pitch
     std::vector<TypedLetter> letters;  // the letters of the typing run since its undo step
@@ -152,7 +154,9 @@ bool Changed(GameState& g, UndoHistory& h, const Snapshot& s) {
 // Move: one step from `from` to the playfield, the playfield onto `to`.
 bool Move(GameState& g, std::deque<Snapshot>& from, std::deque<Snapshot>& to) {
     UndoHistory* h = g.tools.history;
-    if (!h || from.empty()) return false;
+    if (!h) return false;
+    h->holding = false;  // an undo or redo ends the stroke's claim on a step
+    if (from.empty()) return false;
     h->letters.clear();  // the boxes they kept belong to another playfield now
     Snapshot now;
     if (!Take(g, *h, &now)) return false;
@@ -184,6 +188,21 @@ bool SaveSnapshot(GameState& g) {
     if (!Take(g, *h, &s)) return false;
     Keep(*h, std::move(s));
     return true;
+}
+
+bool HoldSnapshot(GameState& g) {
+    UndoHistory* h = History(g);
+    if (!h) return false;
+    h->holding = Take(g, *h, &h->held);
+    return h->holding;
+}
+
+void KeepHeldSnapshot(GameState& g) {
+    UndoHistory* h = g.tools.history;
+    if (!h || !h->holding) return;
+    h->holding = false;
+    Keep(*h, std::move(h->held));
+    h->held = Snapshot();
 }
 
 void RunUndoable(GameState& g, void (*command)(GameState& g)) {

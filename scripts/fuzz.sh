@@ -49,9 +49,11 @@ if [ ${#TARGETS[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$BUILD/artifacts"
-# Leaks are not faults here: the game keeps its surfaces and fonts for the
-# whole run by design.
-export ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+# Leaks are faults: what the game keeps for the whole run stays reachable
+# and is no leak. fuzz/lsan.supp names the one library leak (the SDL 1.2
+# layer's); finding it in SDL's frames needs the slow, whole-stack unwinder.
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 failed=0
 # fuzz_one TARGET: runs it for TIME seconds and says how it went; fails if

@@ -5,11 +5,16 @@
 //   writable file     temporary file, renamed      written in place, room reserved first
 //   read-only file    refused (kFileProtected)     refused (kFileProtected)
 //
+// A writable file whose rename the folder refuses (sticky, someone else's
+// file) is written in place too. A link to a missing file makes that file.
+//
 // A rename would replace even a file its owner made read-only, so that is
 // checked first: the player's protection must hold.
 #include "services/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -59,18 +64,46 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// Writes over an existing file where no temporary file can be made beside
-// it. The room is reserved before a byte changes, so a full disk fails
-// while the old contents are still whole.
+// Reserve: makes room for `size` bytes in the open file, which holds `old`
+// bytes, before a byte of it changes. Where the file system cannot reserve
+// (fallocate unsupported), the growth is written as zeros past the end and
+// cut off again if the disk fills: the file opened write-only cannot take
+// posix_fallocate's own fallback, which reads the file. False with errno.
+bool Reserve(int fd, off_t old, off_t size) {
+    if (size <= old) return true;  // the old file's blocks hold the new bytes
+    if (fallocate(fd, 0, old, size - old) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    static const char kZeros[4096] = {};
+    for (off_t at = old; at < size;) {
+        size_t piece = static_cast<size_t>(std::min<off_t>(size - at, sizeof kZeros));
+        ssize_t n = pwrite(fd, kZeros, piece, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n == 0 ? ENOSPC : errno;
+            if (ftruncate(fd, old) != 0) {
+                // The old bytes are whole either way; only zeros trail them.
+            }
+            errno = error;
+            return false;
+        }
+        at += n;
+    }
+    return true;
+}
+
+// Writes over an existing file where it cannot be replaced: no temporary
+// file can be made beside it, or the folder refuses the rename (a shared
+// sticky folder holding someone else's writable file). The room is
+// reserved before a byte changes, so a full disk fails while the old
+// contents are still whole.
 bool WriteInPlace(const std::string& target, const char* data, size_t size, FileFailure* failure) {
     int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return Fail(failure, kFileCreate, errno);
-    if (size > 0) {
-        int reserved = posix_fallocate(fd, 0, static_cast<off_t>(size));
-        if (reserved != 0) {
-            close(fd);
-            return Fail(failure, kFileWrite, reserved);
-        }
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !Reserve(fd, now.st_size, static_cast<off_t>(size))) {
+        int error = errno;
+        close(fd);
+        return Fail(failure, kFileWrite, error);
     }
     bool ok = WriteAll(fd, data, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
     int error = errno;
@@ -81,19 +114,38 @@ bool WriteInPlace(const std::string& target, const char* data, size_t size, File
     return ok || Fail(failure, kFileWrite, error);
 }
 
+// LinkTarget: the file a chain of links at `path` ends in, whether or not
+// it exists; false with errno for a loop or a link that cannot be read.
+bool LinkTarget(const std::string& path, std::string* target) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = at;
+            return true;
+        }
+        std::string link(PATH_MAX + 1, '\0');
+        ssize_t n = readlink(at.c_str(), &link[0], link.size());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) >= link.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        link.resize(static_cast<size_t>(n));
+        at = link[0] == '/' ? link : FolderOf(at) + "/" + link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 }  // namespace
 
 bool ReplaceFile(const char* path, const void* data, size_t size, FileFailure* failure) {
     if (!path || !path[0]) return Fail(failure, kFileCreate, ENOENT);
-    std::string target = path;
-    // A link stays a link: the file it points to is the one replaced.
-    struct stat link;
-    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
+    // A link stays a link: the file it points to is the one replaced, or
+    // made when it does not exist yet.
+    std::string target;
+    if (!LinkTarget(path, &target)) return Fail(failure, kFileCreate, errno);
     struct stat old;
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists) {
@@ -125,5 +177,9 @@ bool ReplaceFile(const char* path, const void* data, size_t size, FileFailure* f
     }
     if (ok) return true;
     unlink(temp.c_str());
+    // A folder that lets us make files but not replace this one (sticky,
+    // the file someone else's): the file is writable, so write it in place.
+    if (step == kFileReplace && exists && (error == EPERM || error == EACCES))
+        return WriteInPlace(target, bytes, size, failure);
     return Fail(failure, step, error);
 }

@@ -20,11 +20,13 @@ struct FileFailure {
 };
 
 // ReplaceFile: writes `size` bytes at `data` to `path`. A link is followed:
-// the file it points to is replaced and the link stays. An existing target
-// the user may not write is refused untouched. Otherwise the data goes to a
-// temporary file beside the target, which then takes its place; where the
-// folder allows no new file, an existing target is written in place, with
-// its room reserved first. Either way a failure leaves the previous file
+// the file it points to is replaced (made, when the link dangles) and the
+// link stays. An existing target the user may not write is refused
+// untouched. Otherwise the data goes to a temporary file beside the target,
+// which then takes its place, synced first; where the folder allows no new
+// file or refuses the replacing rename (a sticky folder, someone else's
+// file), an existing target is written in place, with its room reserved
+// first. Either way a failure leaves the previous file
 // whole and no temporary file behind. Returns true on success; on failure
 // fills `failure` (may be null).
 bool ReplaceFile(const char* path, const void* data, size_t size, FileFailure* failure);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -59,12 +61,13 @@ protected:
 
     void Prepare() {
         std::string error;
-        ASSERT_TRUE(PrepareUserWorld(shipped, user, &error)) << error;
+        ASSERT_TRUE(PrepareUserWorld(shipped, user, version, &error)) << error;
     }
 
     ScratchDir dir;
     std::string shipped;
     std::string user;
+    std::string version = "1.2";  // the game's version that prepares the world
 };
 
 TEST_F(WorldFolderTest, ShippedWorldIsFoundBesideTheExecutableOnly) {
@@ -215,11 +218,11 @@ TEST_F(WorldFolderTest, LostManifestNeverCostsTheUserAFile) {
 TEST_F(WorldFolderTest, UnusableWorldPlacesAreReported) {
     std::string error;
     Put(user, "a file where the world should be");
-    EXPECT_FALSE(PrepareUserWorld(shipped, user, &error));
+    EXPECT_FALSE(PrepareUserWorld(shipped, user, version, &error));
     EXPECT_NE(error.find(user), std::string::npos) << error;
 
     error.clear();
-    EXPECT_FALSE(PrepareUserWorld(dir.file("no-such-world"), dir.file("other/world"), &error));
+    EXPECT_FALSE(PrepareUserWorld(dir.file("no-such-world"), dir.file("other/world"), version, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(Exists(dir.file("other/world")));
 
@@ -228,10 +231,137 @@ TEST_F(WorldFolderTest, UnusableWorldPlacesAreReported) {
         fs::create_directories(dir.file("locked"));
         fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
         error.clear();
-        EXPECT_FALSE(PrepareUserWorld(shipped, dir.file("locked/moraplex/world"), &error));
+        EXPECT_FALSE(PrepareUserWorld(shipped, dir.file("locked/moraplex/world"), version, &error));
         EXPECT_FALSE(error.empty());
         fs::permissions(dir.file("locked"), fs::perms::owner_all);
     }
+}
+
+TEST_F(WorldFolderTest, FirstStartsAtOnceLeaveOneWholeWorld) {
+    // Enough files that a copy takes a while, so the starts overlap.
+    for (int i = 0; i < 40; ++i) Ship("img/p" + std::to_string(i) + ".bmp", std::string(2000 + i, 'a' + i % 26));
+    struct Case {
+        const char* what;
+        bool lockUsable;  // false: a folder stands where the lock file goes
+    } cases[] = {{"taking turns by the lock", true}, {"with no lock to be had", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(round);
+            std::string world = dir.file("race" + std::to_string(round) + (c.lockUsable ? "a" : "b") + "/world");
+            fs::create_directories(fs::path(world).parent_path());
+            if (!c.lockUsable) fs::create_directories(world + ".lock");
+            std::string errors[3];
+            bool ok[3] = {};
+            std::vector<std::thread> starts;
+            for (int t = 0; t < 3; ++t)
+                starts.emplace_back([&, t] { ok[t] = PrepareUserWorld(shipped, world, version, &errors[t]); });
+            for (auto& t : starts) t.join();
+            for (int t = 0; t < 3; ++t) EXPECT_TRUE(ok[t]) << errors[t];
+            // Every shipped file is there, whole, and a later start finds
+            // nothing missing.
+            for (auto& entry : fs::recursive_directory_iterator(shipped)) {
+                if (!entry.is_regular_file()) continue;
+                std::string relative = fs::relative(entry.path(), shipped).string();
+                ASSERT_EQ(Slurp(world + "/" + relative), Slurp(entry.path().string())) << relative;
+            }
+            // No staging folder is left behind.
+            for (auto& entry : fs::directory_iterator(fs::path(world).parent_path()))
+                EXPECT_EQ(entry.path().filename().string().find("world.partial"), std::string::npos)
+                    << entry.path();
+        }
+    }
+}
+
+TEST_F(WorldFolderTest, ShippedFoldersThatAreLinksAreCopied) {
+    // A distribution may ship a folder of the world as a link to elsewhere.
+    Put(dir.file("elsewhere/img/fire.bmp"), "fire");
+    fs::permissions(shipped, fs::perms::owner_all, fs::perm_options::add);
+    fs::create_directory_symlink(dir.file("elsewhere/img"), shipped + "/pictures");
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("pictures/fire.bmp")), "fire");
+    EXPECT_FALSE(fs::is_symlink(Mine("pictures")));
+
+    // A link that leads back up never ends: refused with a message, no world.
+    fs::create_directory_symlink(shipped, shipped + "/loop");
+    std::string error;
+    EXPECT_FALSE(PrepareUserWorld(shipped, dir.file("other/world"), version, &error));
+    EXPECT_NE(error.find("loop"), std::string::npos) << error;
+    EXPECT_FALSE(Exists(dir.file("other/world")));
+}
+
+TEST_F(WorldFolderTest, FilesAnOldManifestListsButThatNeverArrivedAreRestored) {
+    // A world a half copy published: the manifest (of a game that recorded
+    // no version) lists files that were never there. Once the world records
+    // a version, a missing file is one the user deleted.
+    Ship("font.ttf", "a font");
+    Prepare();
+    std::string manifest = Slurp(Mine(kShippedManifest));
+    ASSERT_EQ(manifest.rfind("# copied by moraplex 1.2\n", 0), 0u) << manifest;
+    Put(Mine(kShippedManifest), manifest.substr(manifest.find('\n') + 1));  // as an older game wrote it
+    fs::remove(Mine("font.ttf"));
+    fs::remove(Mine("config.cfg"));
+    Put(Mine("settings"), "mine\n");
+    Prepare();
+    EXPECT_EQ(Slurp(Mine("font.ttf")), "a font");
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "Include settings\n");
+    EXPECT_EQ(Slurp(Mine("settings")), "mine\n");  // changed by the user: kept
+
+    fs::remove(Mine("font.ttf"));  // now the user's own deletion
+    Prepare();
+    EXPECT_FALSE(Exists(Mine("font.ttf")));
+}
+
+TEST_F(WorldFolderTest, AnOlderVersionLeavesANewerVersionsWorldAlone) {
+    // Two installations on one machine: each start of the older one would
+    // otherwise put its own files back over the newer ones.
+    struct Case {
+        const char* older;
+        const char* newer;
+    } cases[] = {{"1.2", "1.10"}, {"0.99~beta7", "0.99"}, {"0.99~beta7", "0.99~beta8"}, {"1.2", "1.2.1"},
+                 {"", "0.1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.older) + " < " + c.newer);
+        fs::remove_all(user);
+        Ship("settings", "old settings\n");
+        version = c.older;
+        Prepare();
+        Ship("settings", "new settings\n");
+        version = c.newer;
+        Prepare();
+        EXPECT_EQ(Slurp(Mine("settings")), "new settings\n");
+        Ship("settings", "old settings\n");
+        version = c.older;
+        Prepare();
+        EXPECT_EQ(Slurp(Mine("settings")), "new settings\n") << "the older version put its file back";
+        Ship("settings", "newest settings\n");
+        version = c.newer;
+        Prepare();  // the newer one still updates what the user left alone
+        EXPECT_EQ(Slurp(Mine("settings")), "newest settings\n");
+    }
+}
+
+TEST_F(WorldFolderTest, ResetPutsTheWorldAsideAndCopiesItAnew) {
+    Prepare();
+    Put(Mine("config.cfg"), "broken");
+    Put(Mine("saved.png"), "a saved game");
+    std::string aside, error;
+    ASSERT_TRUE(ResetUserWorld(shipped, user, version, &aside, &error)) << error;
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(aside.rfind(user + ".before-reset-", 0), 0u) << aside;
+    EXPECT_EQ(Slurp(aside + "/config.cfg"), "broken");
+    EXPECT_EQ(Slurp(aside + "/saved.png"), "a saved game");
+    EXPECT_EQ(Slurp(Mine("config.cfg")), "Include settings\n");
+    EXPECT_FALSE(Exists(Mine("saved.png")));
+    // A second reset in the same second keeps the first one's files too.
+    std::string second;
+    ASSERT_TRUE(ResetUserWorld(shipped, user, version, &second, &error)) << error;
+    EXPECT_NE(second, aside);
+    EXPECT_EQ(Slurp(aside + "/saved.png"), "a saved game");
+    // With no world yet, a reset just makes one.
+    ASSERT_TRUE(ResetUserWorld(shipped, dir.file("fresh/world"), version, &aside, &error)) << error;
+    EXPECT_TRUE(aside.empty());
+    EXPECT_EQ(Slurp(dir.file("fresh/world/config.cfg")), "Include settings\n");
 }
 
 // The start-up path as a whole: an installed game's working directory
@@ -261,13 +391,13 @@ protected:
 };
 
 TEST_F(EnterWorldFolderTest, InstalledGameRunsInTheUsersCopy) {
-    ASSERT_TRUE(EnterWorldFolder(shipped.c_str()));
+    ASSERT_TRUE(EnterWorldFolder(shipped.c_str(), version, nullptr));
     EXPECT_EQ(fs::current_path(), fs::path(dir.file("data/moraplex/world")));
     EXPECT_EQ(Slurp("config.cfg"), "Include settings\n");
 }
 
 TEST_F(EnterWorldFolderTest, GameWithoutShippedWorldStaysWhereItStarted) {
-    ASSERT_TRUE(EnterWorldFolder(dir.file("nothing/here").c_str()));
+    ASSERT_TRUE(EnterWorldFolder(dir.file("nothing/here").c_str(), version, nullptr));
     EXPECT_EQ(fs::current_path(), fs::path(oldCwd));
     EXPECT_FALSE(Exists(dir.file("data")));
 }

@@ -151,6 +151,50 @@ cmp -s "$INST/share/moraplex/world/settings" "$COPY/settings" || fail "the untou
 tail -1 "$COPY/config.cfg" | grep -qx "// the player's own" || fail "the player's changed file was replaced"
 [ -s "$COPY/mine.png" ] || fail "the saved game is gone after the second start"
 
+# One version everywhere: --version of both programs and the man pages.
+VERSION=$("$INST/bin/moraplex" --version) || fail "moraplex --version failed"
+VERSION=${VERSION#moraplex }
+[ -n "$VERSION" ] || fail "moraplex --version printed no version"
+[ "$("$INST/bin/moraplex-sim" --version)" = "moraplex-sim $VERSION" ] || fail "moraplex-sim --version differs"
+for page in moraplex moraplex-sim; do
+  zcat "$INST/share/man/man6/$page.6.gz" | grep -q "^\.TH .*\"Moraplex $VERSION\"" || fail "man page $page is not of version $VERSION"
+done
+
+# A world that cannot start: the game's own message, then where the
+# player's world is and how to get the shipped one back (a second box).
+rm "$COPY/config.cfg"
+(cd "$PLAYER_HOME" && exec "${AS_PLAYER[@]}" env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" \
+  PATH=/usr/bin:/bin GSETTINGS_BACKEND=memory ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
+  "$INST/bin/moraplex") >"$WORK/game.log" 2>&1 &
+GAME_PID=$!
+seen=" "  # the message boxes shown, by window id
+for _ in $(seq 1 200); do
+  kill -0 "$GAME_PID" 2>/dev/null || break
+  box=$(shown_window Moraplex)
+  if [ -n "$box" ]; then
+    case "$seen" in *" $box "*) ;; *) seen="$seen$box " ;; esac
+    keys_to "$box" 10 10 Return 2>/dev/null || true
+    sleep 0.3
+  fi
+  sleep 0.1
+done
+boxes=$(wc -w <<<"$seen")
+wait_game
+[ "$EXIT_CODE" = "1" ] || fail "exit code $EXIT_CODE for a world without config.cfg"
+[ "$boxes" -ge 2 ] || fail "$boxes message box(es) for a world without config.cfg; expected the game's and where the world is"
+
+# --reset-world puts the player's files aside and brings the shipped world back.
+(cd "$PLAYER_HOME" && "${AS_PLAYER[@]}" env -i HOME="$PLAYER_HOME" PATH=/usr/bin:/bin \
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} "$INST/bin/moraplex" --reset-world) >"$WORK/reset.log" 2>&1 ||
+  fail "moraplex --reset-world: $(cat "$WORK/reset.log")"
+aside=("$COPY".before-reset-*)
+[ -s "${aside[0]}/mine.png" ] || fail "the player's files were not kept aside: $(cat "$WORK/reset.log")"
+grep -qF "${aside[0]}" "$WORK/reset.log" || fail "--reset-world did not say where the files went: $(cat "$WORK/reset.log")"
+cmp -s "$INST/share/moraplex/world/config.cfg" "$COPY/config.cfg" || fail "--reset-world did not bring config.cfg back"
+start_installed
+close_game
+[ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE after --reset-world"
+
 # --- 3. the Debian package ------------------------------------------------------
 (cd "$BUILD" && cpack -G DEB -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 || fail "cpack: $(cat "$WORK/cpack.log")"
 debs=("$WORK"/pkg/moraplex_*.deb)
@@ -161,6 +205,7 @@ DEPENDS=$(dpkg-deb --field "$DEB" Depends)
 # The package names in Depends, one a line (alternatives and versions aside).
 DEP_NAMES=$(tr ',|' '\n\n' <<<"$DEPENDS" | awk 'NF {print $1}')
 [ "$(dpkg-deb --field "$DEB" Package)" = "moraplex" ] || fail "package name"
+[ "$(dpkg-deb --field "$DEB" Version)" = "$VERSION" ] || fail "package version differs from --version $VERSION"
 [ "$(dpkg-deb --field "$DEB" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
 for dep in libsdl1.2-compat-shim libsdl-ttf2.0-0 libpng16-16 libwxgtk3.2-1 libwxbase3.2-1; do
   grep -qxF "$dep" <<<"$DEP_NAMES" || fail "Depends lacks $dep: $DEPENDS"

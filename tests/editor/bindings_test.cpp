@@ -1,4 +1,10 @@
 // How the editor shows the rules and stores every change of a control.
+#include <vector>
+
+#include "services/platform.h"
+#include "editor/editor.h"
+#include "screen/screen.h"
+#include "screen/tools.h"
 #include "sim/sim.h"
 #include "tests/editor/support/editor_fixture.h"
 
@@ -247,6 +253,45 @@ TEST_F(BindingsTest, SettingsPageStoresEverySettingOnAnyChange) {
     EXPECT_EQ(game->moveWeight[water], kImmobile);
     Tick(ed().deathCheck, true);
     EXPECT_EQ(game->deathChance[steam], 300);
+}
+
+namespace {
+
+// The speeds the game's speed setter was called with.
+std::vector<int>& SpeedsSet() {
+    static std::vector<int> speeds;
+    return speeds;
+}
+void RecordSpeed(GameState& g) {
+    SpeedsSet().push_back(g.speed);
+    EditorSpeedChanged(g);  // what the game's hook does
+}
+
+}  // namespace
+
+TEST_F(BindingsTest, SpeedSliderSetsTheSpeedThroughTheGamesSetter) {
+    SpeedsSet().clear();
+    gPlatform.speedChanged = RecordSpeed;
+    Open();
+    Slide(ed().speedSlider, 400);
+    EXPECT_EQ(game->speed, 400);
+    EXPECT_EQ(SpeedsSet(), std::vector<int>({400}));
+    // A pause remembers the slider's speed, and Space resumes at it.
+    TogglePause(*game);
+    EXPECT_EQ(game->speed, 0);
+    TogglePause(*game);
+    EXPECT_EQ(game->speed, 400);
+    // Paused, another setting of the page stores the slider's lowest speed,
+    // through the setter too.
+    SetSpeed(*game, 0);
+    SpeedsSet().clear();
+    Tick(ed().deathCheck, false);
+    EXPECT_EQ(game->speed, 1);
+    EXPECT_EQ(SpeedsSet(), std::vector<int>({1}));
+    // A change that leaves the speed as it is calls nothing.
+    SpeedsSet().clear();
+    Tick(ed().deathCheck, true);
+    EXPECT_TRUE(SpeedsSet().empty());
 }
 
 TEST_F(BindingsTest, OddValuesInTheStateShowAndStoreWithoutHarm) {

@@ -735,4 +735,80 @@ TEST_F(ToolsTest, LoadingASmallPictureKeepsEveryButtonInTheWindow) {
         ASSERT_TRUE(UndoPlayfield(g));
         EXPECT_EQ(g.playfieldWidth, 500);
     }
+TEST_F(ToolsTest, AStrokeThatChangesNothingAddsNoUndoStep) {
+    // Each case: a stroke that leaves every cell as it was, on a field
+    // filled with `fill` around it. The earlier stroke's step stays the
+    // newest, so the next undo takes that stroke back.
+    struct Case { const char* name; int fill; int element; bool emptyOnly; } cases[] = {
+        {"erasing empty space", 0, 0, false},
+        {"into empty only, over filled cells", 2, 3, true},
+        {"the same element over itself", 2, 2, false},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = Menu();
+        FreeHistory(g);
+        g.drawsize = 4;
+        g.drawtype1 = 1;
+        Stroke({{60, 60}});  // one real step
+        ASSERT_EQ(GetHistoryStats(g).undoSteps, 1);
+        for (int y = 50; y < 70; ++y)
+            for (int x = 50; x < 70; ++x) SetCell(g, x, y, c.fill);
+        std::vector<uint8_t> before = Snapshot(g);
+        g.tools.emptyOnly = c.emptyOnly;
+        g.drawtype1 = c.element;
+        Stroke({{100, 100}, {102, 101}, {104, 102}});  // cells 60..64, inside the fill
+        EXPECT_EQ(Snapshot(g), before);
+        EXPECT_EQ(GetHistoryStats(g).undoSteps, 1) << "the stroke that changed nothing kept a step";
+        // A stroke that changes a cell keeps its step: the field before it.
+        g.tools.emptyOnly = false;
+        g.drawtype1 = 5;
+        Stroke({{100, 100}});
+        EXPECT_EQ(GetHistoryStats(g).undoSteps, 2);
+        ASSERT_TRUE(UndoPlayfield(g));
+        EXPECT_EQ(Snapshot(g), before);
+    }
+    // Nor does it drop the steps that can be redone.
+    GameState& g = Menu();
+    FreeHistory(g);
+    g.drawsize = 4;
+    g.drawtype1 = 1;
+    Stroke({{60, 60}});
+    ASSERT_TRUE(UndoPlayfield(g));
+    g.drawtype1 = 0;
+    Stroke({{150, 150}});
+    EXPECT_EQ(GetHistoryStats(g).redoSteps, 1);
+    EXPECT_TRUE(RedoPlayfield(g));
+}
+
+TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsFillsEveryRunOfEmptyCells) {
+    // Runs of empty and filled cells of every length from 1 to 40, starting
+    // at every offset, so that runs begin and end inside and across the
+    // words the fill takes in one go. One dab covering the whole field must
+    // fill exactly the empty cells.
+    GameState& g = Menu();
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int y = 0; y < g.playfieldHeight; ++y) {
+        int x = 0;
+        bool empty = y % 2 == 0;
+        while (x < g.playfieldWidth) {
+            int run = 1 + static_cast<int>(next(40));
+            for (int i = 0; i < run && x < g.playfieldWidth; ++i, ++x) SetCell(g, x, y, empty ? 0 : 1 + x % 3);
+            empty = !empty;
+        }
+    }
+    std::vector<uint8_t> before = Snapshot(g);
+    g.tools.emptyOnly = true;
+    g.drawbrush = kToolCircle;
+    g.drawsize = 1000;
+    g.drawtype1 = 7;
+    Stroke({{40 + g.playfieldWidth / 2, 40 + g.playfieldHeight / 2}});
+    std::vector<uint8_t> now = Snapshot(g);
+    size_t wrong = 0;
+    for (size_t i = 0; i < now.size(); ++i) wrong += now[i] != (before[i] == 0 ? 7 : before[i]);
+    EXPECT_EQ(wrong, 0u);
 }

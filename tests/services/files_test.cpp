@@ -121,3 +121,81 @@ TEST(Files, NoNameAndFoldersAreRefused) {
     EXPECT_EQ(Outcome(dir.file("no/such/folder"), "x"), FailedAt(kFileCreate, ENOENT));
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("taken")));
 }
+
+TEST(Files, ALinkStaysALinkEvenWhenItsFileIsMissing) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    struct Case {
+        const char* what;
+        std::string link;     // what the link at dir/link<N>.cfg holds; "" itself
+        std::string outcome;
+        const char* written;  // where the data lands, relative to dir (null: nowhere)
+    } cases[] = {
+        {"to an existing file", "real/a.cfg", "ok", "real/a.cfg"},
+        {"dangling, relative", "real/b.cfg", "ok", "real/b.cfg"},
+        {"dangling, absolute", dir.file("real/c.cfg"), "ok", "real/c.cfg"},
+        {"dangling, through a second link", "d2.cfg", "ok", "real/d.cfg"},
+        {"into a folder that does not exist", "nowhere/e.cfg", FailedAt(kFileCreate, ENOENT), nullptr},
+        {"in a loop", "", FailedAt(kFileCreate, ELOOP), nullptr},
+    };
+    std::ofstream(dir.file("real/a.cfg")) << "old";
+    std::filesystem::create_symlink("real/d.cfg", dir.file("d2.cfg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = dir.file("link" + std::to_string(&c - cases) + ".cfg");
+        std::filesystem::create_symlink(c.link.empty() ? name : c.link, name);
+        EXPECT_EQ(Outcome(name, "saved"), c.outcome);
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(name, ec))) << "the link was replaced";
+        if (c.written) {
+            EXPECT_EQ(Contents(dir.file(c.written)), "saved");
+            EXPECT_EQ(Contents(name), "saved");
+        }
+    }
+    EXPECT_EQ(FolderEntries(dir.file("real")), 4) << "a temporary file was left behind";
+}
+
+TEST(Files, SomeoneElsesWritableFileInAStickyFolderIsWrittenInPlace) {
+    // A shared folder such as /tmp: anyone may make files, but only a
+    // file's owner may replace it. The file is root's, writable by all.
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string folder = dir.file("shared");
+    std::filesystem::create_directory(folder);
+    chmod(folder.c_str(), 01777);
+    std::string target = folder + "/world.cfg";
+    std::ofstream(target) << std::string(100, 'o');
+    chmod(target.c_str(), 0666);
+    EXPECT_EQ(RunAsNobody([&] { return Outcome(target, "new contents"); }), "ok");
+    EXPECT_EQ(Contents(target), "new contents");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << "the file changed hands";
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(FolderEntries(folder), 1) << "a temporary file was left behind";
+}
+
+TEST(Files, InPlaceWritesWorkWhereTheFileSystemCannotReserveRoom) {
+    // ext2 has no fallocate: the room is reserved by writing it, on a file
+    // opened write-only; a full disk still leaves the old file whole.
+    Ext2Disk disk(1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no ext2 file system can be mounted here";
+    chmod(disk.path().c_str(), 0755);  // nobody makes no temporary file: in place
+    std::string target = disk.file("world.cfg");
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string outcome;
+    } cases[] = {
+        {"growing", std::string(20000, 'g'), "ok"},
+        {"shrinking", "short", "ok"},
+        {"larger than the disk", std::string(4 << 20, 'n'), FailedAt(kFileWrite, ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(target) << "old contents";
+        GiveToNobody(target, 0644);
+        EXPECT_EQ(RunAsNobody([&] { return Outcome(target, c.data); }), c.outcome);
+        EXPECT_TRUE(Contents(target) == (c.outcome == "ok" ? c.data : "old contents"));
+    }
+}

@@ -244,3 +244,28 @@ SmallDisk::~SmallDisk() {
         std::filesystem::remove_all(entry.path(), ec);
     umount(folder_.path().c_str());
 }
+
+Ext2Disk::Ext2Disk(size_t bytes) {
+    std::string image = folder_.file("disk.img");
+    chmod(folder_.path().c_str(), 0755);  // other users reach the disk through it
+    std::error_code ec;
+    std::filesystem::create_directory(path(), ec);
+    if (ec) return;
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(bytes) - 1);
+        out.put('\0');
+    }
+    std::string command = "mkfs.ext2 -q -F '" + image + "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
+                          path() + "' >/dev/null 2>&1";
+    mounted_ = std::system(command.c_str()) == 0;
+    if (mounted_) chmod(path().c_str(), 0777);
+    // lost+found would count as an entry of the folder.
+    if (mounted_) std::filesystem::remove_all(file("lost+found"), ec);
+}
+
+Ext2Disk::~Ext2Disk() {
+    if (!mounted_) return;
+    std::string command = "umount '" + path() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) umount(path().c_str());
+}

@@ -104,3 +104,20 @@ private:
     ScratchDir folder_;
     bool mounted_ = false;
 };
+
+// Ext2Disk: an ext2 file system of `bytes` on a loop device, mounted on a
+// new folder (mode 0777) and unmounted on destruction: a file system that
+// cannot reserve room (no fallocate). mounted() is false where loop
+// devices or mkfs.ext2 are not available.
+class Ext2Disk {
+public:
+    explicit Ext2Disk(size_t bytes);
+    ~Ext2Disk();
+    bool mounted() const { return mounted_; }
+    std::string file(const std::string& name) const { return folder_.file("disk/" + name); }
+    std::string path() const { return folder_.file("disk"); }
+
+private:
+    ScratchDir folder_;
+    bool mounted_ = false;
+};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/app.h"
 #include "config/config.h"
 #include "savegame/savegame.h"
 #include "tests/savegame/image_files.h"
@@ -69,6 +70,39 @@ TEST_F(SimToolTest, HelpNamesTheOptions) {
         EXPECT_NE(out.find(option), std::string::npos) << option;
 }
 
+TEST_F(SimToolTest, VersionIsTheGames) {
+    std::string out;
+    EXPECT_EQ(RunSim(dir.path(), "--version", &out), 0);
+    EXPECT_EQ(out, std::string("moraplex-sim ") + kVersion + "\n");
+    EXPECT_NE(std::string(kVersion), "unknown");
+}
+
+TEST_F(SimToolTest, TheNameAsWrittenChoosesPngOrBmp) {
+    // The rule --help states: the name as written ending in ".png", or of 4
+    // characters or fewer, gives a PNG; the tool's longer path of it does not
+    // count. --load reads by the same rule.
+    CopyWorld(SourcePath("tests/tools/world"));
+    struct Case {
+        const char* name;
+        bool png;
+    } cases[] = {{"ab", true}, {"x.p", true}, {"abcd", true}, {"abcde", false}, {"out.png", true},
+                 {"out.PNG", false}, {"out.bmp", false}, {"sub/x", false}};
+    std::filesystem::create_directories(dir.file("run/sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        ASSERT_EQ(RunSim(dir.file("run"), std::string("--world ../world --steps 0 -q --save ") + c.name, &out), 0)
+            << out;
+        std::vector<uint8_t> bytes = ReadBytes(dir.file(std::string("run/") + c.name));
+        ASSERT_GE(bytes.size(), 8u);
+        EXPECT_EQ(bytes[0] == 0x89 && bytes[1] == 'P' && bytes[2] == 'N' && bytes[3] == 'G', c.png);
+        EXPECT_EQ(bytes[0] == 'B' && bytes[1] == 'M', !c.png);
+        // Loaded back by the same name.
+        ASSERT_EQ(RunSim(dir.file("run"), std::string("--world ../world --steps 0 -q --load ") + c.name, &out), 0)
+            << out;
+    }
+}
+
 TEST_F(SimToolTest, WrongOptionsExitWithAPointerToHelp) {
     const char* cases[] = {"--bogus", "--steps", "--steps ten", "--steps -1", "--steps 99999999999",
                            "stray-argument"};
@@ -131,6 +165,7 @@ TEST_F(SimToolTest, StartRunsAfterTheSavedGameIsLoaded) {
 TEST_F(SimToolTest, FailuresNameTheirCause) {
     std::string world = CopyWorld(SourcePath("tests/tools/world"));
     std::filesystem::create_directories(dir.file("empty-world"));
+    std::filesystem::create_directories(dir.file("nothing-here"));
     std::filesystem::copy_file(TestFontPath(), dir.file("empty-world/font.ttf"));
     dir.write("run/broken.png", "not a picture");
     SaveCells(dir.file("run/tiny.bmp"), 50, 50, SandOverStone);
@@ -140,6 +175,10 @@ TEST_F(SimToolTest, FailuresNameTheirCause) {
         std::string said;
     } cases[] = {
         {"--world ../no-such-world", 1, "no-such-world"},
+        // A folder that holds no world says where it looked, besides the
+        // game's own words.
+        {"--world ../nothing-here", 1, "Couldn't laod font."},
+        {"--world ../nothing-here", 1, "no world in " + dir.file("nothing-here")},
         {"--world ../empty-world --steps 1", 1, "No elements in Config File."},
         {"--world ../world --load missing.png", 1, "missing.png: No such file or directory"},
         {"--world ../world --load broken.png", 1, "broken.png: it is not a PNG file"},

@@ -49,8 +49,10 @@ const char* const kUsage =
     "                      of the nearest colour) instead of taking its pixel values\n"
     "                      as element ids\n"
     "  -n, --steps N       the number of ticks to run (default: 1000)\n"
-    "  -s, --save FILE     where to save the result; a name ending in \".png\" (or of\n"
-    "                      4 characters or fewer) gives a PNG, any other name a BMP\n"
+    "  -s, --save FILE     where to save the result; FILE as written ending in \".png\"\n"
+    "                      (lower case) or of 4 characters or fewer (\"a\", \"x.p\")\n"
+    "                      gives a PNG, any other name a BMP (\"end.bmp\", \"end.PNG\",\n"
+    "                      \"result\"); --load decides by the same rule\n"
     "  -q, --quiet         do not print the steps per second\n"
     "      --replay FILE   run a recording (F9 in the game) instead: its rules, its\n"
     "                      playfield and every input, tick for tick; --load and\n"
@@ -63,6 +65,7 @@ const char* const kUsage =
     "      --from T        the first frame at tick T (default: 0)\n"
     "      --to T          stop the run at tick T (the last frame, and what --save\n"
     "                      saves); default: the end of the recording or --steps\n"
+    "  -V, --version       show the version and exit\n"
     "  -h, --help          show this help and exit\n"
     "\n"
     "FILE paths are taken from the folder moraplex-sim was started in, not from the\n"
@@ -90,6 +93,7 @@ struct Options {
     long scale = 1;
     long from = 0;
     long to = -1;  // -1: the end of the run
+    bool version = false;
 };
 
 bool ParseSteps(const char* text, long* steps, long least = 0) {
@@ -113,10 +117,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         {"replay", required_argument, nullptr, kOptReplay}, {"gif", required_argument, nullptr, kOptGif},
         {"every", required_argument, nullptr, kOptEvery},   {"scale", required_argument, nullptr, kOptScale},
         {"from", required_argument, nullptr, kOptFrom},     {"to", required_argument, nullptr, kOptTo},
+        {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, 'V'},
         {nullptr, 0, nullptr, 0},
     };
     int option;
-    while ((option = getopt_long(argc, argv, "w:l:mn:s:qh", kOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "w:l:mn:s:qhV", kOptions, nullptr)) != -1) {
         switch (option) {
         case 'w': o->world = optarg; break;
         case 'l': o->load = optarg; break;
@@ -124,6 +129,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         case 's': o->save = optarg; break;
         case 'q': o->quiet = true; break;
         case 'h': o->help = true; break;
+        case 'V': o->version = true; break;
         case 'n':
             if (!ParseSteps(optarg, &o->steps)) {
                 std::fprintf(stderr, "moraplex-sim: --steps needs a whole number 0..%d, not \"%s\"\n",
@@ -190,6 +196,11 @@ int StartWorld(GameState& g) {
     g.smallFont = TTF_OpenFont("font.ttf", 12);
     if (!g.smallFont) {
         ShowMessage("Couldn't laod font.");
+        // The game's message alone does not say where it looked.
+        bool hasConfig = access("config.cfg", F_OK) == 0;
+        std::fprintf(stderr, "moraplex-sim: %s in %s: it has no readable font.ttf%s (name the world with --world)\n",
+                     hasConfig ? "the world is incomplete" : "no world", CurrentFolder().c_str(),
+                     hasConfig ? "" : " nor config.cfg");
         return kExitFailed;
     }
     SetStartupValues(g);
@@ -282,6 +293,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return kExitOk;
     }
+    if (o.version) {
+        std::printf("moraplex-sim %s\n", kVersion);
+        return kExitOk;
+    }
     std::string start = CurrentFolder();
     std::string load = FromStartingFolder(o.load, start);
     std::string save = FromStartingFolder(o.save, start);
@@ -318,7 +333,7 @@ int main(int argc, char** argv) {
         }
     } else {
         // A refused or unreadable file has said why (with the size limits).
-        if (!load.empty() && LoadGameFile(*g, load.c_str(), o.mapColours) != kLoaded) return kExitFailed;
+        if (!load.empty() && LoadGameFile(*g, load.c_str(), o.mapColours, o.load.c_str()) != kLoaded) return kExitFailed;
         int startEvent = FindEvent(*g, "Start");
         if (startEvent >= 0) RunEvent(*g, startEvent);
     }
@@ -339,6 +354,6 @@ int main(int argc, char** argv) {
                     g->playfieldWidth, g->playfieldHeight);
         if (run.replay && run.ended) std::printf("%s: the cells match the recording at every checksum\n", o.replay.c_str());
     }
-    if (!save.empty() && !SaveGameFile(*g, save.c_str())) return kExitFailed;
+    if (!save.empty() && !SaveGameFile(*g, save.c_str(), o.save.c_str())) return kExitFailed;
     return kExitOk;
 }
