@@ -192,8 +192,9 @@ bool PaintBusy(GameState& g, std::string* reason) {
 }
 
 // The plain world's busy scene: the same kind of mix of everything that
-// world has. Only salt and lava react (each with water), so most grains,
-// drops and bubbles never have a partner beside them.
+// world has, on a stone floor, where it settles into a heap. Only salt and
+// lava react (each with water), so most grains, drops and bubbles never
+// have a partner beside them.
 bool PaintPlainBusy(GameState& g, std::string* reason) {
     const Share shares[] = {
         // Powders
@@ -203,7 +204,16 @@ bool PaintPlainBusy(GameState& g, std::string* reason) {
         // Gases: one that turns to water, one that dies away, one that lasts
         {"Steam", 7}, {"Smoke", 6}, {"Helium", 8},
     };
-    return PaintHalfMix(g, shares, sizeof shares / sizeof shares[0], 20261216, reason);
+    if (!PaintHalfMix(g, shares, sizeof shares / sizeof shares[0], 20261216, reason)) return false;
+    Palette id{g, {}};
+    const int stone = id("Stone");
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    Rect(c, 0, c.height - 1, c.width, c.height, stone);
+    return true;
 }
 
 // The plain world's settled scene: from a stone floor up, three quarters

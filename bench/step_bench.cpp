@@ -32,6 +32,8 @@
 //   --scenes=DIR         where its scenes are (default: bench/scenes/)
 //   --plain-world=DIR    the plain world's folder, its scenes in DIR/scenes
 //                        (default: bench/plain_world/)
+//   --decide=KIND        how visits decide: auto (row by row, the default),
+//                        branches or selects (see sim/step.h)
 //   --write-scenes       make the scenes anew in the scenes folders and exit
 //   --write-scenes=NAME  make only scene NAME anew and exit
 //   --read-fps=FILE.bmp  print the FPS figure of a picture of the game
@@ -51,6 +53,7 @@
 #include "bench/bench_world.h"
 #include "bench/status_reader.h"
 #include "sim/sim.h"
+#include "sim/step.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -273,7 +276,19 @@ int main(int argc, char** argv) {
         if (TakeFlag(argv[i], "--world", &gPaths.world[kShippedWorld]) ||
             TakeFlag(argv[i], "--scenes", &gPaths.scenes[kShippedWorld]))
             continue;
-        std::string plain;
+        std::string plain, decide;
+        if (TakeFlag(argv[i], "--decide", &decide)) {
+            const StepDecide kind = decide == "branches" ? kStepDecideBranches
+                                    : decide == "selects" ? kStepDecideSelects
+                                    : decide == "auto"    ? kStepDecideAuto
+                                                          : static_cast<StepDecide>(-1);
+            if (!SetStepDecide(kind)) {
+                std::fprintf(stderr, "moraplex_bench: --decide takes auto, branches or selects, not %s\n",
+                             decide.c_str());
+                return 1;
+            }
+            continue;
+        }
         if (TakeFlag(argv[i], "--plain-world", &plain)) {
             gPaths.world[kPlainWorld] = plain;
             gPaths.scenes[kPlainWorld] = plain + "/scenes";
