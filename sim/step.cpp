@@ -230,7 +230,7 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
 
 // How a visit decides what a particle does. Both ways take the same draws
 // and give the same results; the row scan picks one per row (see
-// ScanRows).
+// RowHints).
 //
 //   kByBranches  a branch on each condition (does the element die, is the
 //                cell below empty, does the draw say move, what holds the
