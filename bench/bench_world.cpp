@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "SDL.h"
 #include "SDL_ttf.h"
@@ -136,6 +137,39 @@ bool PaintReactions(GameState& g, std::string* reason) {
     return true;
 }
 
+// One element of a random mix, by name, and its weight out of the mix's total.
+struct Share {
+    const char* name;
+    int weight;
+};
+
+// Every cell full with chance 1/2, its element drawn on its own from
+// `shares` by weight, from the generator seeded with `seed`.
+bool PaintHalfMix(GameState& g, const Share* shares, size_t count, unsigned seed, std::string* reason) {
+    Palette id{g, {}};
+    std::vector<int> ids(count);
+    int total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        ids[i] = id(shares[i].name);
+        total += shares[i].weight;
+    }
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(seed);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) {
+            if (pick() % 2 != 0) continue;
+            int r = static_cast<int>(pick() % static_cast<unsigned>(total));
+            size_t i = 0;
+            while (r >= shares[i].weight) r -= shares[i++].weight;
+            c.at(x, y) = static_cast<uint8_t>(ids[i]);
+        }
+    return true;
+}
+
 // The busy scene: the largest field half full, every cell drawn at random
 // on its own, as a player who pours a bit of everything over it leaves it.
 // Nearly every particle is in motion: grains and drops falling through the
@@ -144,11 +178,6 @@ bool PaintReactions(GameState& g, std::string* reason) {
 // powders, fire catching oil and gas). Elements are named, never numbered,
 // so the recipe holds when the world's colours and rules change.
 bool PaintBusy(GameState& g, std::string* reason) {
-    Palette id{g, {}};
-    struct Share {
-        const char* name;
-        int weight;  // of 100
-    };
     const Share shares[] = {
         // Powders
         {"Sand", 12}, {"Soil", 6}, {"Gravel", 6}, {"Coal", 4}, {"Snow", 3},
@@ -160,25 +189,63 @@ bool PaintBusy(GameState& g, std::string* reason) {
         // the powders, fire the oil and the gas
         {"Lava", 6}, {"Salt", 6}, {"Acid", 4}, {"Fire", 4},
     };
-    int ids[sizeof shares / sizeof shares[0]];
-    int total = 0;
-    for (size_t i = 0; i < sizeof shares / sizeof shares[0]; ++i) {
-        ids[i] = id(shares[i].name);
-        total += shares[i].weight;
-    }
+    return PaintHalfMix(g, shares, sizeof shares / sizeof shares[0], 19201905, reason);
+}
+
+// The plain world's busy scene: the same kind of mix of everything that
+// world has, on a stone floor, where it settles into a heap. Only salt and
+// lava react (each with water), so most grains, drops and bubbles never
+// have a partner beside them.
+bool PaintPlainBusy(GameState& g, std::string* reason) {
+    const Share shares[] = {
+        // Powders
+        {"Sand", 14}, {"Dirt", 8}, {"Pebbles", 6}, {"Salt", 5}, {"Dust", 4},
+        // Liquids
+        {"Water", 18}, {"Oil", 10}, {"Brine", 5}, {"Lava", 5}, {"Syrup", 4},
+        // Gases: one that turns to water, one that dies away, one that lasts
+        {"Steam", 7}, {"Smoke", 6}, {"Helium", 8},
+    };
+    if (!PaintHalfMix(g, shares, sizeof shares / sizeof shares[0], 20261216, reason)) return false;
+    Palette id{g, {}};
+    const int stone = id("Stone");
     if (!id.missing.empty()) {
         *reason = "the world has no element " + id.missing;
         return false;
     }
     const Cells c = PlayfieldCells(g);
-    std::minstd_rand pick(19201905);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) {
-            if (pick() % 2 != 0) continue;
-            int r = static_cast<int>(pick() % static_cast<unsigned>(total));
-            size_t i = 0;
-            while (r >= shares[i].weight) r -= shares[i++].weight;
-            c.at(x, y) = static_cast<uint8_t>(ids[i]);
+    Rect(c, 0, c.height - 1, c.width, c.height, stone);
+    return true;
+}
+
+// The plain world's settled scene: from a stone floor up, three quarters
+// of the field in layers of powders and liquids, heaviest at the bottom,
+// each with 2 % specks of a neighbouring layer's element; empty above.
+// Nearly every particle lies inside a layer, where its visit can change
+// nothing; the specks sink or rise slowly through the layers around them.
+bool PaintPlainSettled(GameState& g, std::string* reason) {
+    Palette id{g, {}};
+    const int stone = id("Stone"), pebbles = id("Pebbles"), sand = id("Sand"), dirt = id("Dirt"),
+              syrup = id("Syrup"), brine = id("Brine"), water = id("Water"), oil = id("Oil");
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(4161);
+    struct Layer {
+        int rows, element, speck;
+    };
+    const Layer layers[] = {
+        {150, pebbles, sand}, {320, sand, pebbles}, {200, dirt, sand}, {100, syrup, brine},
+        {150, brine, water},  {300, water, brine},  {200, oil, water},
+    };
+    int y = c.height - 1;
+    Rect(c, 0, y, c.width, y + 1, stone);
+    for (const Layer& layer : layers)
+        for (int i = 0; i < layer.rows && y > 0; ++i) {
+            --y;
+            for (int x = 0; x < c.width; ++x)
+                c.at(x, y) = static_cast<uint8_t>(pick() % 50 == 0 ? layer.speck : layer.element);
         }
     return true;
 }
@@ -191,8 +258,26 @@ const int kWarmUpSteps = 40;
 
 const std::vector<BenchScene>& BenchScenes() {
     static const std::vector<BenchScene> scenes = {
-        {"empty", 1920, 1905}, {"dense", 1920, 1905}, {"reactions", 420, 420}, {"busy", 1920, 1905}};
+        {"empty", kShippedWorld, 1920, 1905},      {"dense", kShippedWorld, 1920, 1905},
+        {"reactions", kShippedWorld, 420, 420},    {"busy", kShippedWorld, 1920, 1905},
+        {"plain_busy", kPlainWorld, 1920, 1905},   {"plain_settled", kPlainWorld, 1920, 1905},
+    };
     return scenes;
+}
+
+BenchPaths DefaultBenchPaths() {
+    BenchPaths paths;
+    paths.world[kShippedWorld] = MORAPLEX_SOURCE_DIR "/world";
+    paths.scenes[kShippedWorld] = MORAPLEX_SOURCE_DIR "/bench/scenes";
+    paths.world[kPlainWorld] = MORAPLEX_SOURCE_DIR "/bench/plain_world";
+    paths.scenes[kPlainWorld] = MORAPLEX_SOURCE_DIR "/bench/plain_world/scenes";
+    return paths;
+}
+
+const BenchScene* FindBenchScene(const std::string& name) {
+    for (const BenchScene& s : BenchScenes())
+        if (name == s.name) return &s;
+    return nullptr;
 }
 
 GameState* OpenBenchWorld(const std::string& worldDir, std::string* reason) {
@@ -227,9 +312,7 @@ void CloseBenchWorld(GameState* g) {
 }
 
 bool MakeScene(GameState& g, const std::string& name, std::string* reason) {
-    const BenchScene* scene = nullptr;
-    for (const BenchScene& s : BenchScenes())
-        if (name == s.name) scene = &s;
+    const BenchScene* scene = FindBenchScene(name);
     if (!scene) {
         *reason = "no scene " + name;
         return false;
@@ -244,6 +327,8 @@ bool MakeScene(GameState& g, const std::string& name, std::string* reason) {
     if (name == "dense") painted = PaintDense(g, reason);
     if (name == "reactions") painted = PaintReactions(g, reason);
     if (name == "busy") painted = PaintBusy(g, reason);
+    if (name == "plain_busy") painted = PaintPlainBusy(g, reason);
+    if (name == "plain_settled") painted = PaintPlainSettled(g, reason);
     if (!painted) return false;
     UpdatePresence(g);
     for (int i = 0; i < kWarmUpSteps && name != "empty"; ++i) {
@@ -270,20 +355,20 @@ bool LoadScene(GameState& g, const std::string& path, std::string* reason) {
     return true;
 }
 
-bool WriteScenes(const std::string& worldDir, const std::string& dir, const std::string& only) {
+bool WriteScenes(const BenchPaths& paths, const std::string& only) {
     std::string reason;
     bool found = false;
     for (const BenchScene& scene : BenchScenes()) {
         if (!only.empty() && only != scene.name) continue;
         found = true;
         ResetRandom();
-        GameState* g = OpenBenchWorld(worldDir, &reason);
+        GameState* g = OpenBenchWorld(paths.world[scene.world], &reason);
         if (!g || !MakeScene(*g, scene.name, &reason)) {
             std::fprintf(stderr, "moraplex_bench: scene %s: %s\n", scene.name, reason.c_str());
             CloseBenchWorld(g);
             return false;
         }
-        std::string path = dir + "/" + scene.name + ".png";
+        std::string path = paths.scene(scene);
         bool saved = SaveGameFile(*g, path.c_str());
         CloseBenchWorld(g);
         if (!saved) return false;

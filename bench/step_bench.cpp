@@ -8,6 +8,10 @@
 //   BM_Scene/reactions  the shipped world's 420 x 420 reaction scene
 //   BM_Scene/busy       the shipped world's busy mix on 1920 x 1905: half
 //                       the cells full, nearly every particle moving
+//   BM_Scene/plain_busy the plain world's (bench/plain_world) busy mix:
+//                       the same, with few interactions
+//   BM_Scene/plain_settled
+//                       the plain world's settled layers with specks
 //   BM_StepHalfFull     a few made-up elements, the lower half full: cells
 //                       drawn at random (mixed:1) or in bands (mixed:0)
 //   BM_MemcpyPlayfield  the yardstick on its own
@@ -25,8 +29,12 @@
 //
 // Besides the benchmark flags, moraplex_bench takes:
 //   --world=DIR          the world folder (default: the source tree's world/)
-//   --scenes=DIR         where the scenes are (default: bench/scenes/)
-//   --write-scenes       make the scenes anew in the scenes folder and exit
+//   --scenes=DIR         where its scenes are (default: bench/scenes/)
+//   --plain-world=DIR    the plain world's folder, its scenes in DIR/scenes
+//                        (default: bench/plain_world/)
+//   --decide=KIND        how visits decide: auto (row by row, the default),
+//                        branches or selects (see sim/step.h)
+//   --write-scenes       make the scenes anew in the scenes folders and exit
 //   --write-scenes=NAME  make only scene NAME anew and exit
 //   --read-fps=FILE.bmp  print the FPS figure of a picture of the game
 //                        window's status line (see status_reader.h) and exit
@@ -45,12 +53,12 @@
 #include "bench/bench_world.h"
 #include "bench/status_reader.h"
 #include "sim/sim.h"
+#include "sim/step.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string gWorldDir = MORAPLEX_SOURCE_DIR "/world";
-std::string gScenesDir = MORAPLEX_SOURCE_DIR "/bench/scenes";
+BenchPaths gPaths = DefaultBenchPaths();
 
 double ThreadNanoseconds() {
     timespec t;
@@ -90,12 +98,13 @@ void Report(benchmark::State& state, const GameState& g, double ns, long visits)
     if (ns > 0) state.counters["steps_per_s"] = 1e9 * static_cast<double>(state.iterations()) / ns;
 }
 
-// --- The shipped world's scenes ----------------------------------------------
+// --- The reference scenes of both worlds ------------------------------------
 
 void BM_Scene(benchmark::State& state, const char* name) {
-    std::string reason;
-    GameState* g = OpenBenchWorld(gWorldDir, &reason);
-    if (!g || !LoadScene(*g, gScenesDir + "/" + name + ".png", &reason)) {
+    std::string reason = std::string("no scene ") + name;
+    const BenchScene* scene = FindBenchScene(name);
+    GameState* g = scene ? OpenBenchWorld(gPaths.world[scene->world], &reason) : nullptr;
+    if (!g || !LoadScene(*g, gPaths.scene(*scene), &reason)) {
         state.SkipWithError(reason.c_str());
         CloseBenchWorld(g);
         return;
@@ -139,6 +148,8 @@ BENCHMARK_CAPTURE(BM_Scene, empty, "empty")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, dense, "dense")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, reactions, "reactions")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, busy, "busy")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, plain_busy, "plain_busy")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, plain_settled, "plain_settled")->Unit(benchmark::kMicrosecond);
 
 // --- Made-up elements ------------------------------------------------------------
 
@@ -262,7 +273,27 @@ int main(int argc, char** argv) {
     std::string fpsPicture;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (TakeFlag(argv[i], "--world", &gWorldDir) || TakeFlag(argv[i], "--scenes", &gScenesDir)) continue;
+        if (TakeFlag(argv[i], "--world", &gPaths.world[kShippedWorld]) ||
+            TakeFlag(argv[i], "--scenes", &gPaths.scenes[kShippedWorld]))
+            continue;
+        std::string plain, decide;
+        if (TakeFlag(argv[i], "--decide", &decide)) {
+            const StepDecide kind = decide == "branches" ? kStepDecideBranches
+                                    : decide == "selects" ? kStepDecideSelects
+                                    : decide == "auto"    ? kStepDecideAuto
+                                                          : static_cast<StepDecide>(-1);
+            if (!SetStepDecide(kind)) {
+                std::fprintf(stderr, "moraplex_bench: --decide takes auto, branches or selects, not %s\n",
+                             decide.c_str());
+                return 1;
+            }
+            continue;
+        }
+        if (TakeFlag(argv[i], "--plain-world", &plain)) {
+            gPaths.world[kPlainWorld] = plain;
+            gPaths.scenes[kPlainWorld] = plain + "/scenes";
+            continue;
+        }
         if (TakeFlag(argv[i], "--read-fps", &fpsPicture)) continue;
         if (TakeFlag(argv[i], "--write-scenes", nullptr) || TakeFlag(argv[i], "--write-scenes", &onlyScene)) {
             writeScenes = true;
@@ -271,10 +302,10 @@ int main(int argc, char** argv) {
         argv[kept++] = argv[i];
     }
     argc = kept;
-    if (writeScenes) return WriteScenes(gWorldDir, gScenesDir, onlyScene) ? 0 : 1;
+    if (writeScenes) return WriteScenes(gPaths, onlyScene) ? 0 : 1;
     if (!fpsPicture.empty()) {
         std::string reason;
-        long fps = ReadStatusFps(gWorldDir + "/font.ttf", fpsPicture, &reason);
+        long fps = ReadStatusFps(gPaths.world[kShippedWorld] + "/font.ttf", fpsPicture, &reason);
         if (fps < 0) {
             std::fprintf(stderr, "moraplex_bench: %s\n", reason.c_str());
             return 1;

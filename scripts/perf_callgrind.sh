@@ -3,7 +3,8 @@
 #
 # Instruction counts of the simulation step, which unlike times do not
 # depend on what else the machine runs: runs BUILD-DIR/moraplex-sim (default
-# build) under callgrind on every saved game in bench/scenes/ for N ticks
+# build) under callgrind on every saved game in bench/scenes/ (with world/)
+# and in bench/plain_world/scenes/ (with bench/plain_world/) for N ticks
 # (default 2), counting only inside SimulationStep, with simulated branch
 # prediction, and prints per step the instructions, the conditional branches
 # and the mispredicted ones. With --keep the callgrind files stay in DIR for
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --steps) STEPS="$2"; shift 2 ;;
     --keep) KEEP="$(realpath "$2")"; shift 2 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) BUILD="$1"; shift ;;
   esac
 done
@@ -30,14 +31,17 @@ OUT="${KEEP:-$(mktemp -d /tmp/moraplex-callgrind-XXXXXX)}"
 mkdir -p "$OUT"
 [ -n "$KEEP" ] || trap 'rm -rf "$OUT"' EXIT
 
-printf '%-10s %16s %14s %14s\n' scene instructions branches mispredicted
-for scene in bench/scenes/*.png; do
-  name="$(basename "$scene" .png)"
-  valgrind --tool=callgrind --branch-sim=yes --toggle-collect='SimulationStep*' \
-    --callgrind-out-file="$OUT/$name.out" "$BUILD/moraplex-sim" --world "$SRC/world" \
-    --load "$scene" --steps "$STEPS" -q >/dev/null 2>&1
-  # The totals line of the file: Ir Bc Bcm Bi Bim.
-  read -r ir bc bcm _ < <(grep '^totals:' "$OUT/$name.out" | cut -d' ' -f2-)
-  awk -v n="$name" -v s="$STEPS" -v ir="$ir" -v bc="$bc" -v bcm="$bcm" \
-    'BEGIN { printf "%-10s %14.1f M %12.2f M %12.3f M   (per step)\n", n, ir / s / 1e6, bc / s / 1e6, bcm / s / 1e6 }'
+printf '%-14s %16s %14s %14s\n' scene instructions branches mispredicted
+for pair in "$SRC/world:bench/scenes" "$SRC/bench/plain_world:bench/plain_world/scenes"; do
+  world="${pair%%:*}"
+  for scene in "${pair#*:}"/*.png; do
+    name="$(basename "$scene" .png)"
+    valgrind --tool=callgrind --branch-sim=yes --toggle-collect='SimulationStep*' \
+      --callgrind-out-file="$OUT/$name.out" "$BUILD/moraplex-sim" --world "$world" \
+      --load "$scene" --steps "$STEPS" -q >/dev/null 2>&1
+    # The totals line of the file: Ir Bc Bcm Bi Bim.
+    read -r ir bc bcm _ < <(grep '^totals:' "$OUT/$name.out" | cut -d' ' -f2-)
+    awk -v n="$name" -v s="$STEPS" -v ir="$ir" -v bc="$bc" -v bcm="$bcm" \
+      'BEGIN { printf "%-14s %14.1f M %12.2f M %12.3f M   (per step)\n", n, ir / s / 1e6, bc / s / 1e6, bcm / s / 1e6 }'
+  done
 done

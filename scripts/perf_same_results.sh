@@ -3,11 +3,12 @@
 #
 # Checks that a change of the simulation changed nothing but its speed:
 # builds moraplex-sim from the commit REF (default: main) and from the
-# working tree (in BUILD-DIR, default build), runs both on every saved game
-# in bench/scenes/ for N ticks (default 1200, past the presence update at
-# tick 1001) with the world in DIR (default: world/), and compares the saved
-# results byte for byte. Prints the steps per second of both; exits 1 on the
-# first difference.
+# working tree (in BUILD-DIR, default build), runs both for N ticks (default
+# 1200, past the presence update at tick 1001) on every saved game in
+# bench/scenes/ with the world in DIR (default: world/) and on every one in
+# bench/plain_world/scenes/ with the plain world bench/plain_world/, and
+# compares the saved results byte for byte. Prints the steps per second of
+# both; exits 1 if any result differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC="$(pwd)"
@@ -39,16 +40,20 @@ echo "Building moraplex-sim from the working tree in $BUILD..."
 cmake --build "$BUILD" -j2 --target moraplex-sim >/dev/null
 
 status=0
-for scene in bench/scenes/*.png; do
-  name="$(basename "$scene" .png)"
-  before="$("$WORK/base/build/moraplex-sim" --world "$WORLD" --load "$scene" --steps "$STEPS" --save "$WORK/$name-before.png")"
-  after="$("$BUILD/moraplex-sim" --world "$WORLD" --load "$scene" --steps "$STEPS" --save "$WORK/$name-after.png")"
-  if cmp -s "$WORK/$name-before.png" "$WORK/$name-after.png"; then
-    verdict="same bytes"
-  else
-    verdict="DIFFERENT"
-    status=1
-  fi
-  printf '%-10s %s\n  before: %s\n  after:  %s\n' "$name" "$verdict" "$before" "$after"
+# Each world with the folder of its scenes.
+for pair in "$WORLD:bench/scenes" "$SRC/bench/plain_world:bench/plain_world/scenes"; do
+  world="${pair%%:*}"
+  for scene in "${pair#*:}"/*.png; do
+    name="$(basename "$scene" .png)"
+    before="$("$WORK/base/build/moraplex-sim" --world "$world" --load "$scene" --steps "$STEPS" --save "$WORK/$name-before.png")"
+    after="$("$BUILD/moraplex-sim" --world "$world" --load "$scene" --steps "$STEPS" --save "$WORK/$name-after.png")"
+    if cmp -s "$WORK/$name-before.png" "$WORK/$name-after.png"; then
+      verdict="same bytes"
+    else
+      verdict="DIFFERENT"
+      status=1
+    fi
+    printf '%-14s %s\n  before: %s\n  after:  %s\n' "$name" "$verdict" "$before" "$after"
+  done
 done
 exit $status

@@ -228,6 +228,22 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
     s.g.elementPresent[e] = 1;
 }
 
+// How a visit decides what a particle does. Both ways take the same draws
+// and give the same results; the row scan picks one per row (see
+// RowHints).
+//
+//   kByBranches  a branch on each condition (does the element die, is the
+//                cell below empty, does the draw say move, what holds the
+//                flow back): fewest instructions, and fastest where the
+//                processor guesses the outcomes, i.e. where they repeat from
+//                visit to visit (settled layers, specks in them, heaps)
+//   kBySelects   the death draw, the fall and the sinking as one decision
+//                with conditional moves, and the flow search by table: more
+//                instructions but fewer branches, fastest where the
+//                outcomes are coin flips (a mix of grains, drops and bubbles
+//                in the air, half of them above an empty cell)
+enum Decide { kByBranches, kBySelects };
+
 // What a visit wrote, as far as the cells after it in the scan care.
 enum Wrote {
     kWroteNothing,
@@ -309,7 +325,10 @@ constexpr FlowSteps kFlowSteps;
 // flag closed never looks beyond k = 1 and can only move toward the side of
 // the previous move (or close both and so reopen them). The Wall columns
 // are never lighter, so every search ends at them without a bounds check.
-template <int Dir>
+//
+// Calm rows search by branches, busy ones by one table look-up per
+// distance (see Decide).
+template <int Dir, Decide How>
 SIM_INLINE Wrote Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
     const bool still = r.flow.divides(row.seed);
     ++row.seed;
@@ -319,15 +338,45 @@ SIM_INLINE Wrote Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int
     const int* heaviness = gTables.heaviness;
     auto lighter = [&](const uint8_t* cell) { return heaviness[*cell] < heavy; };
 
-    // One table look-up per distance, from what the four cells there are
-    // (see FlowSteps), instead of a branch on each.
     unsigned open = row.open;
     int k = 1;
-    for (;; ++k) {
-        const unsigned cells = static_cast<unsigned>(lighter(p + k)) | static_cast<unsigned>(lighter(q + k)) << 1 |
-                               static_cast<unsigned>(lighter(q - k)) << 2 | static_cast<unsigned>(lighter(p - k)) << 3;
-        open = kFlowSteps.open[open | par << 2 | cells << 3];
-        if (open != kBothOpen) break;
+    if (How == kBySelects) {
+        // What the four cells at each distance are, as a table index (see
+        // FlowSteps), instead of a branch on each.
+        for (;; ++k) {
+            const unsigned cells = static_cast<unsigned>(lighter(p + k)) |
+                                   static_cast<unsigned>(lighter(q + k)) << 1 |
+                                   static_cast<unsigned>(lighter(q - k)) << 2 |
+                                   static_cast<unsigned>(lighter(p - k)) << 3;
+            open = kFlowSteps.open[open | par << 2 | cells << 3];
+            if (open != kBothOpen) break;
+        }
+    } else {
+        // The table above, case by case.
+        for (;; ++k) {
+            if (!lighter(p + k)) {
+                open &= ~kRightOpen;
+            } else if (!lighter(q + k)) {
+            } else if (!lighter(q - k) || !par) {
+                open &= ~kLeftOpen;
+                break;
+            } else {
+                open &= ~kRightOpen;
+            }
+            if (!lighter(p - k)) {
+                open &= ~kLeftOpen;
+            } else if (!lighter(q - k)) {
+            } else if (!lighter(q + k)) {
+                open &= ~kRightOpen;
+                break;
+            } else if (!par) {
+                open &= ~kLeftOpen;
+                break;
+            } else {
+                open &= ~kRightOpen;
+            }
+            if (open != kBothOpen) break;
+        }
     }
 
     const int step = k < 2 ? k : 2;
@@ -352,7 +401,7 @@ SIM_INLINE uint32_t Select(unsigned chosen, uint32_t a, uint32_t b) {
 }
 
 // The visit of cell p, holding a particle that is neither empty nor inert.
-template <class Cells64, int Dir>
+template <class Cells64, int Dir, Decide How>
 SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     const int e = *p;
 
@@ -361,21 +410,27 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     // less than guessing which element the cell holds.
     if (Cells64::Interact(s, row, p, e)) return kWroteRow;
 
-    // Whether the element draws for death at all is as hard to guess as
-    // the element, in a mix of dying and lasting ones: the draw is taken
-    // without a branch, and only a death, which is rare, is one.
-    const unsigned mortal = r.deathChance != 0;
-    const uint32_t deathDrawn = (row.seed * 3723u + 6u) & 32767u;
-    row.seed = Select(mortal, deathDrawn, row.seed);
-    if (mortal & (static_cast<int>(deathDrawn) <= r.deathChance)) {
-        *p = r.dieTo;  // not marked present: presence is only conservative
-        return kWroteCell;
+    if (How == kBySelects) {
+        // Whether the element draws for death at all is as hard to guess
+        // as the element, in a mix of dying and lasting ones: the draw is
+        // taken without a branch, and only a death, which is rare, is one.
+        const unsigned mortal = r.deathChance != 0;
+        const uint32_t deathDrawn = (row.seed * 3723u + 6u) & 32767u;
+        row.seed = Select(mortal, deathDrawn, row.seed);
+        if (mortal & (static_cast<int>(deathDrawn) <= r.deathChance)) {
+            *p = r.dieTo;  // not marked present: presence is only conservative
+            return kWroteCell;
+        }
+    } else if (r.deathChance != 0) {
+        row.seed = (row.seed * 3723u + 6u) & 32767u;
+        if (static_cast<int>(row.seed) <= r.deathChance) {
+            *p = r.dieTo;
+            return kWroteCell;
+        }
     }
     if (r.moveChance == kImmobile) return kWroteNothing;
 
-    // Falling into an empty cell, following a stream (spray) and sinking
-    // are one decision, made without a branch on what lies below: which of
-    // them applies is as hard to guess as its outcome.
+    // Falling into an empty cell, following a stream (spray) and sinking:
     //
     //   below  | spray follow                 | else, draw (seed * 7) and move if
     //   -------+------------------------------+------------------------------------
@@ -383,20 +438,37 @@ SIM_INLINE Wrote Visit(const Step& s, Row& row, uint8_t* p, const StepRule& r) {
     //          | the cell beyond holds e      |
     //   n      | never                        | seed < displaceChance[e][n]; no
     //          |                              | draw where that chance is 0
-    //
-    // The cell beyond q is at most one row past the frame, inside the
-    // screen surface, so it is read whatever q holds.
     uint8_t* q = p + r.down;
     const int n = *q;
-    const bool empty = n == 0;
-    const int displace = r.displace[n];
-    const int chance = empty ? r.moveChance : displace;
-    const unsigned follow = empty & !r.spray.divides(row.seed) & (q[r.down] == e);
-    const unsigned draw = (follow ^ 1u) & (empty | (displace != 0));
-    const uint32_t drawn = (row.seed * 7u) & 32767u;
-    row.seed = draw ? drawn : row.seed;
-    const bool moves = follow | (draw & (static_cast<int>(drawn) < chance));
-    if (!moves) return Flow<Dir>(s, row, p, q, e, r);
+    bool moves;
+    if (How == kBySelects) {
+        // One decision, made without a branch on what lies below: which of
+        // the three applies is as hard to guess as its outcome. The cell
+        // beyond q is at most one row past the frame, inside the screen
+        // surface, so it is read whatever q holds.
+        const bool empty = n == 0;
+        const int displace = r.displace[n];
+        const int chance = empty ? r.moveChance : displace;
+        const unsigned follow = empty & !r.spray.divides(row.seed) & (q[r.down] == e);
+        const unsigned draw = (follow ^ 1u) & (empty | (displace != 0));
+        const uint32_t drawn = (row.seed * 7u) & 32767u;
+        row.seed = draw ? drawn : row.seed;
+        moves = follow | (draw & (static_cast<int>(drawn) < chance));
+    } else if (n == 0) {
+        moves = !r.spray.divides(row.seed) && q[r.down] == e;
+        if (!moves) {
+            row.seed = (row.seed * 7u) & 32767u;
+            moves = static_cast<int>(row.seed) < r.moveChance;
+        }
+    } else {
+        const int chance = r.displace[n];
+        moves = false;
+        if (chance != 0) {
+            row.seed = (row.seed * 7u) & 32767u;
+            moves = static_cast<int>(row.seed) < chance;
+        }
+    }
+    if (!moves) return Flow<Dir, How>(s, row, p, q, e, r);
     // Sinking into a Wall or Void cell (the frame, or one inside the field)
     // takes the particle out of the world; the cell keeps its value.
     if (n >= kWall) {
@@ -649,7 +721,7 @@ struct WideCells {
     // in lane order, so lane l takes the value whose number is the count of
     // taking lanes below l (kDrawOfLane), and the first lane whose value is
     // below its rate fires.
-    static inline SIM_WIDE bool TryTwoEntries(const Step& s, const Row& row, uint8_t* p, int e) {
+    static SIM_INLINE SIM_WIDE bool TryTwoEntries(const Step& s, const Row& row, uint8_t* p, int e) {
         const InteractionLists& lists = gInteractions;
         const uint64_t* partners = lists.partnerEntries[e];
         const ptrdiff_t pitch = s.pitch;
@@ -795,9 +867,13 @@ SIM_INLINE bool CalmDespite(const Step& s, const uint8_t* c) {
 // make one blocked flow attempt add n to the seed, and open both flags if
 // any attempt had seed % flowDivisor != 0, which for n >= 2 consecutive
 // seeds is so whenever flowDivisor > 1.
-template <int Dir, class Cells64>
-SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
+//
+// Returns whether the row was busy: whether at least one in sixteen of its
+// particles wrote something (fell, sank, flowed, died or reacted).
+template <int Dir, class Cells64, Decide How>
+SIM_INLINE bool ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     const StepRule* rules = gTables.rule;
+    int particles = 0, wrote = 0;
     for (int done = 0; done < width; done += 64) {
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
@@ -805,6 +881,7 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
         const uint64_t inRow = FirstCells<Dir>(width - done);
         uint64_t pending = Cells64::Visitable(low) & inRow;
         if (pending == 0) continue;
+        particles += __builtin_popcountll(pending);
         uint64_t oneOff;
         uint64_t settled = Cells64::Settled(low, s.pitch, oneOff) & pending;
         oneOff &= pending;
@@ -832,10 +909,12 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
             }
             pending &= ~bit;
             if (r.inert) continue;
-            const Wrote wrote = Visit<Cells64, Dir>(s, row, c, r);
-            if (wrote == kWroteCell) {
+            const Wrote what = Visit<Cells64, Dir, How>(s, row, c, r);
+            if (what == kWroteCell) {
+                ++wrote;
                 settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
-            } else if (wrote == kWroteRow) {
+            } else if (what == kWroteRow) {
+                ++wrote;
                 settled &= ~NextCells<Dir>(k, 3);
                 // The two cells ahead, as they are now, without a branch on
                 // what they hold (both lie inside the row or its frame).
@@ -846,6 +925,25 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
             }
         }
     }
+    return 16 * wrote >= particles && wrote > 0;
+}
+
+// Which way each row decides (see Decide), as a guess from what it did the
+// step before: rows change slowly from step to step (a settled layer stays
+// settled, a band of falling grains goes on falling). Indexed by row
+// modulo kHintRows; the guess only ever costs speed, never results.
+constexpr int kHintRows = 4096;
+struct RowHints {
+    uint8_t busy[kHintRows];  // 1: the row was busy the step before
+};
+RowHints gHints;
+
+StepDecide gDecide = kStepDecideAuto;
+
+template <class Cells64, Decide How>
+SIM_INLINE bool ScanRowBy(GameState& g, const Step& s, Row& row, uint8_t* cells, int width) {
+    if (g.scanFromRight) return ScanRow<-1, Cells64, How>(s, row, cells + width - 1, width);
+    return ScanRow<+1, Cells64, How>(s, row, cells, width);
 }
 
 // Every row of one step, against gravity: a falling particle lands in a row
@@ -861,10 +959,11 @@ SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
         // One draw per row: the seed, and from its parity the orientation.
         const int draw = NextRandom();
         Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, kBothOpen};
-        if (g.scanFromRight)
-            ScanRow<-1, Cells64>(s, row, cells + c.width - 1, c.width);
-        else
-            ScanRow<+1, Cells64>(s, row, cells, c.width);
+        uint8_t& busy = gHints.busy[y % kHintRows];
+        const bool selects = gDecide == kStepDecideAuto ? busy != 0 : gDecide == kStepDecideSelects;
+        const bool nowBusy = selects ? ScanRowBy<Cells64, kBySelects>(g, s, row, cells, c.width)
+                                     : ScanRowBy<Cells64, kByBranches>(g, s, row, cells, c.width);
+        busy = nowBusy;
     }
 }
 
@@ -911,6 +1010,14 @@ StepScan StepScanInUse() {
     if (gScan == kStepScanAuto) gScan = BestScan();
     return gScan;
 }
+
+bool SetStepDecide(StepDecide decide) {
+    if (decide != kStepDecideAuto && decide != kStepDecideBranches && decide != kStepDecideSelects) return false;
+    gDecide = decide;
+    return true;
+}
+
+StepDecide StepDecideInUse() { return gDecide; }
 
 void SimulationStep(GameState& g) {
     const Cells c = PlayfieldCells(g);

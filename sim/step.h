@@ -17,3 +17,20 @@ bool SetStepScan(StepScan scan);
 
 // StepScanInUse: the kind the next step will use (never kStepScanAuto).
 StepScan StepScanInUse();
+
+// How a visit decides what a particle does (whether it dies, falls, sinks
+// or flows sideways). Every kind takes the same draws and gives the same
+// results; they differ only in speed, each on its own kind of scene.
+enum StepDecide : int {
+    kStepDecideAuto = 0,      // row by row, from what the row did the step before (the default)
+    kStepDecideBranches = 1,  // by branches: fastest where outcomes repeat (settled layers, heaps)
+    kStepDecideSelects = 2,   // by selects and tables: fastest where outcomes are coin flips
+                              // (a mix of grains, drops and bubbles in the air)
+};
+
+// SetStepDecide: makes every following SimulationStep decide that way.
+// Returns false, changing nothing, for a value that names no kind.
+bool SetStepDecide(StepDecide decide);
+
+// StepDecideInUse: the kind set last (kStepDecideAuto unless one was forced).
+StepDecide StepDecideInUse();

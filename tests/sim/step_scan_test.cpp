@@ -1,5 +1,7 @@
 // The row scan's shortcuts against the plain transcription of the rules in
-// reference_step.h: both scan kinds (16 and 32 cells per compare), on
+// reference_step.h: both scan kinds (16 and 32 cells per compare), each
+// with both ways of deciding a visit (branches, selects) and with the
+// choice made row by row, on
 // fields several 64-cell blocks wide and on widths around the block size,
 // with settled layers (whose runs of cells are taken in one go), elements
 // whose settled visit still needs the whole rules, flows that carry
@@ -46,6 +48,7 @@ class StepScanTest : public SimTest {
 protected:
     void TearDown() override {
         SetStepScan(kStepScanAuto);
+        SetStepDecide(kStepDecideAuto);
         SimTest::TearDown();
     }
 
@@ -156,6 +159,16 @@ protected:
     }
 };
 
+struct Decision {
+    StepDecide kind;
+    const char* name;
+};
+const Decision kDecisions[] = {
+    {kStepDecideBranches, "by branches"},
+    {kStepDecideSelects, "by selects"},
+    {kStepDecideAuto, "row by row"},
+};
+
 const Case kCases[] = {
     {"layers, three blocks and a bit", kLayers, 200, 48, +1, false},
     {"layers, gravity up", kLayers, 200, 48, -1, true},
@@ -180,27 +193,32 @@ TEST_F(StepScanTest, EveryScanMatchesThePlainRules) {
             continue;
         }
         ASSERT_EQ(StepScanInUse(), scan);
-        for (const Case& c : kCases) {
-            for (int fromRight = 0; fromRight < 2; ++fromRight) {
-                SCOPED_TRACE(testing::Message() << c.name << (scan == kStepScanWide ? ", 32-cell" : ", 16-cell")
-                                                << " scan, first step from the " << (fromRight ? "right" : "left"));
-                Field(c.width, c.height, c.borderClosed);
-                Rules();
-                if (c.gravity < 0) {
-                    game->gravityDirection = -1;
-                    BuildRuleTables(*game);
+        for (const Decision& decision : kDecisions) {
+            ASSERT_TRUE(SetStepDecide(decision.kind));
+            for (const Case& c : kCases) {
+                for (int fromRight = 0; fromRight < 2; ++fromRight) {
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << (scan == kStepScanWide ? ", 32-cell" : ", 16-cell") << " scan, decided "
+                                 << decision.name << ", first step from the " << (fromRight ? "right" : "left"));
+                    Field(c.width, c.height, c.borderClosed);
+                    Rules();
+                    if (c.gravity < 0) {
+                        game->gravityDirection = -1;
+                        BuildRuleTables(*game);
+                    }
+                    PaintScene(c);
+                    game->scanFromRight = static_cast<uint8_t>(!fromRight);
+                    ExpectSameAsReference(40);
+                    if (HasFatalFailure()) return;
                 }
-                PaintScene(c);
-                game->scanFromRight = static_cast<uint8_t>(!fromRight);
-                ExpectSameAsReference(40);
-                if (HasFatalFailure()) return;
             }
         }
     }
 }
 
 // The scan kinds: the automatic choice is one of the two, and asking for one
-// the processor cannot run changes nothing.
+// the processor cannot run changes nothing. The ways of deciding can all be
+// chosen; a value that names none changes nothing.
 TEST_F(StepScanTest, ScanKindsCanBeChosen) {
     ASSERT_TRUE(SetStepScan(kStepScanNarrow));
     EXPECT_EQ(StepScanInUse(), kStepScanNarrow);
@@ -210,6 +228,14 @@ TEST_F(StepScanTest, ScanKindsCanBeChosen) {
     EXPECT_EQ(StepScanInUse(), wide ? kStepScanWide : kStepScanNarrow);
     EXPECT_FALSE(SetStepScan(static_cast<StepScan>(7)));
     EXPECT_EQ(StepScanInUse(), wide ? kStepScanWide : kStepScanNarrow);
+
+    for (const Decision& decision : kDecisions) {
+        ASSERT_TRUE(SetStepDecide(decision.kind));
+        EXPECT_EQ(StepDecideInUse(), decision.kind);
+    }
+    ASSERT_TRUE(SetStepDecide(kStepDecideSelects));
+    EXPECT_FALSE(SetStepDecide(static_cast<StepDecide>(3)));
+    EXPECT_EQ(StepDecideInUse(), kStepDecideSelects);
 }
 
 // Many small fields of liquid stripes: settled runs of one, two and three
@@ -219,8 +245,10 @@ TEST_F(StepScanTest, ShortSettledRunsBetweenFlowsMatchThePlainRules) {
     for (StepScan scan : {kStepScanNarrow, kStepScanWide}) {
         if (!SetStepScan(scan)) continue;
         for (int trial = 0; trial < 120; ++trial) {
-            SCOPED_TRACE(testing::Message() << (scan == kStepScanWide ? "32-cell" : "16-cell") << " scan, trial "
-                                            << trial);
+            const Decision& decision = kDecisions[(trial / 3) % 3];
+            ASSERT_TRUE(SetStepDecide(decision.kind));
+            SCOPED_TRACE(testing::Message() << (scan == kStepScanWide ? "32-cell" : "16-cell") << " scan, decided "
+                                            << decision.name << ", trial " << trial);
             const Case c{"small stripes", kStripes, 8 + trial % 37, 7, trial % 5 == 4 ? -1 : +1, trial % 2 == 0};
             Field(c.width, c.height, c.borderClosed);
             Rules();
