@@ -53,7 +53,13 @@ EM_JS(void, PageMessage, (const char* text), {
 });
 
 EM_JS(void, PageDownload, (const char* path, const char* name), {
-    const data = FS.readFile(UTF8ToString(path));
+    let data;
+    try {
+        data = FS.readFile(UTF8ToString(path));
+    } catch (e) {
+        console.log("Moraplex: the saved game " + UTF8ToString(path) + " could not be read: " + e);
+        return;
+    }
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([data], {type : "image/png"}));
     link.download = UTF8ToString(name);

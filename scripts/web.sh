@@ -157,19 +157,21 @@ EOF
 
 # SDL2 with the configuration it ships for emscripten (no configure run,
 # which takes many minutes): every source of the portable parts and of the
-# emscripten, dummy and generic back ends; the rest compile to nothing.
+# emscripten, dummy and generic back ends; the rest compile to nothing. The
+# dummy video driver is added for the simulator, which runs under node with
+# no page to draw on.
 build_libsdl2() {
   local src="$1" p="$2" d
   mkdir -p "$src/web"
   {
-    for d in . atomic audio audio/emscripten audio/dummy cpuinfo dynapi events file filesystem/emscripten \
+    for d in . atomic audio audio/disk audio/emscripten audio/dummy cpuinfo dynapi events file filesystem/emscripten \
              haptic haptic/dummy joystick joystick/emscripten joystick/virtual libm loadso/dlopen locale \
              locale/emscripten misc misc/emscripten power power/emscripten render render/software \
              render/opengles2 sensor sensor/dummy stdlib thread thread/generic timer timer/unix video \
              video/emscripten video/dummy video/yuv2rgb; do
       ls "$src/src/$d"/*.c
     done
-  } | xargs -P"$JOBS" -I{} sh -c 'o="$1/web/$(echo "${2#$1/src/}" | tr / _).o"; [ -f "$o" ] || emcc -O2 -w -I"$1/include" -c "$2" -o "$o"' _ "$src" {}
+  } | xargs -P"$JOBS" -I{} sh -c 'o="$1/web/$(echo "${2#$1/src/}" | sed "s|^\./||" | tr / _).o"; emcc -O2 -w -DSDL_VIDEO_DRIVER_DUMMY=1 -I"$1/include" -c "$2" -o "$o"' _ "$src" {}
   emar rcs "$p/lib/libSDL2.a" "$src"/web/*.o
   mkdir -p "$p/include/SDL2"
   cp "$src"/include/*.h "$p/include/SDL2/"
@@ -219,6 +221,7 @@ deps() {
     v=$(sed -n "s/^$s=//p" <<<"$versions")
     log "building $s $v (once; cached in $PREFIX)"
     fetch "$s" "$v" "$CACHE/src"
+    rm -rf "$CACHE/src/$s-$v/web"  # objects of an earlier recipe
     "build_$(tr .- __ <<<"$s")" "$CACHE/src/$s-$v" "$PREFIX"
     touch "$PREFIX/done-$s"
   done

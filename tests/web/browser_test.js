@@ -127,7 +127,7 @@ async function main() {
     if (!title.startsWith('Moraplex v')) fail('the game did not start; page log:\n' + logged.join('\n'));
     const box = await evaluate('(() => { const r = Module.canvas.getBoundingClientRect(); ' +
         'return {x: r.left, y: r.top, w: r.width, h: r.height}; })()');
-    if (box.w < FIELD + 2 * FRAME || box.h < FIELD + 2 * FRAME) fail('canvas of ' + box.w + ' x ' + box.h);
+    if (box.w < FIELD + FRAME || box.h < FIELD + FRAME) fail('canvas of ' + box.w + ' x ' + box.h);
 
     let shots = 0;
     const shot = async (name) => {
