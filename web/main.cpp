@@ -10,7 +10,6 @@
 // desktop loop's own), within a time budget that leaves the browser room to
 // draw and to take input; nothing ever sleeps or waits.
 #include <emscripten.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -93,9 +92,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebToolKey(int help) {
 }
 
 int main() {
-    // The runtime starts with a mask of 0777, which would make every file
-    // the game writes unreadable: the usual one instead.
-    umask(022);
     InstallBrowserHooks();
     EM_ASM({
         FS.mkdirTree(UTF8ToString($0));

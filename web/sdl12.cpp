@@ -7,11 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "SDL.h"
 #include "SDL_ttf.h"
 #include "web/sdl2_bridge.h"
 
 namespace {
+
+// The WebAssembly runtime starts with a file mode mask of 0777, which makes
+// every file the game writes unreadable (to the game itself as well): the
+// usual mask, before anything runs.
+const int kUsualMask = (umask(022), 0);
 
 struct Layer {
     SDL_Surface* screen = nullptr;

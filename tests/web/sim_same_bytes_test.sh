@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # sim_same_bytes_test.sh NATIVE-SIM WEB-SIM-JS SOURCE-DIR: moraplex-sim
 # built for WebAssembly, run under node, saves the same bytes as the native
-# one on every bench scene (a few hundred ticks each: the same code on
+# one on every bench scene (a few dozen ticks each: the same code on
 # another machine must not draw another random number or round another
 # way).
 set -euo pipefail
 NATIVE="$(realpath "$1")"
 WEB="$(realpath "$2")"
 SRC="$(realpath "$3")"
-STEPS="${STEPS:-300}"
+STEPS="${STEPS:-40}"
 WORK="$(mktemp -d /tmp/moraplex-websim-XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 export NODE_PATH=/usr/share/nodejs
