@@ -14,6 +14,9 @@ const [url, work] = process.argv.slice(2);
 const FRAME = 40;      // a cell (x, y) is canvas pixel (x + 40, y + 40)
 const FIELD = 420;     // the shipped world's playfield, cells on a side
 const SAVE_BUTTON = { x: 96, y: 20 };  // the second command button
+const LOAD_BUTTON = { x: 132, y: 20 }; // the third
+const EDIT_BUTTON = { x: 168, y: 20 }; // the fourth
+const WORLD = '/home/web_user/.local/share/moraplex/world';  // the player's world in the page
 const PARK = { x: 20, y: 480 };        // the empty strip left of the tools
 
 function fail(text) {
@@ -140,6 +143,19 @@ async function main() {
     const mouse = (type, at, buttons) => call('Input.dispatchMouseEvent', {
         type, x: box.x + at.x, y: box.y + at.y, button: type === 'mouseMoved' ? 'none' : 'left', buttons, clickCount: 1 });
     const park = async () => { await mouse('mouseMoved', PARK, 0); await sleep(300); };
+    const space = async () => {
+        for (const type of ['keyDown', 'keyUp']) {
+            await call('Input.dispatchKeyEvent', { type, key: ' ', code: 'Space', windowsVirtualKeyCode: 32,
+                nativeVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined });
+        }
+    };
+    // A click as a player makes it, the button held a moment.
+    const click = async (at) => {
+        await mouse('mouseMoved', at, 0);
+        await mouse('mousePressed', at, 1);
+        await sleep(150);
+        await mouse('mouseReleased', at, 0);
+    };
 
     await park();
     const empty = field(await shot('empty'));
@@ -167,10 +183,7 @@ async function main() {
         `seen falling to row ${later.meanRow.toFixed(1)}`);
 
     // Space pauses: the playfield then stays as it is.
-    for (const type of ['keyDown', 'keyUp']) {
-        await call('Input.dispatchKeyEvent', { type, key: ' ', code: 'Space', windowsVirtualKeyCode: 32,
-            nativeVirtualKeyCode: 32, text: type === 'keyDown' ? ' ' : undefined });
-    }
+    await space();
     await sleep(300);
     const paused = await shot('paused');
     await sleep(800);
@@ -183,10 +196,7 @@ async function main() {
     const done = new Promise((resolve) => cdp.listeners.push((m) => {
         if (m.method === 'Browser.downloadProgress' && m.params.state === 'completed') resolve(m.params);
     }));
-    await mouse('mouseMoved', SAVE_BUTTON, 0);
-    await mouse('mousePressed', SAVE_BUTTON, 1);
-    await sleep(150);
-    await mouse('mouseReleased', SAVE_BUTTON, 0);
+    await click(SAVE_BUTTON);
     const finished = await Promise.race([done, sleep(20000).then(() => null)]);
     if (!finished) fail('SAVE gave no download; page log:\n' + logged.join('\n'));
     const saved = fs.readdirSync(downloads).filter((f) => f.endsWith('.png'));
@@ -198,6 +208,66 @@ async function main() {
     const differ = changedCells(field(stillFile), cells);
     if (differ.count !== 0) fail(`${differ.count} cells of the saved game differ from what was shown`);
     console.log(`saved ${saved[0]}: its ${FIELD * FIELD} cells are the ones shown`);
+
+    // Running again for a moment changes the playfield; LOAD, given the
+    // downloaded file through the browser's file picker, brings back its
+    // cells.
+    await space();
+    await sleep(1000);
+    await space();
+    await sleep(300);
+    const changed = changedCells(cells, field(await shot('moved-on')));
+    if (changed.count === 0) fail('the game did not run on after a second Space');
+    await call('Page.setInterceptFileChooserDialog', { enabled: true });
+    const chooser = new Promise((resolve) => cdp.listeners.push((m) => {
+        if (m.method === 'Page.fileChooserOpened') resolve(m.params);
+    }));
+    await click(LOAD_BUTTON);
+    const opened = await Promise.race([chooser, sleep(20000).then(() => null)]);
+    if (!opened) fail('LOAD opened no file picker');
+    await call('DOM.setFileInputFiles', { files: [savedFile], backendNodeId: opened.backendNodeId });
+    await park();
+    let loaded = null;
+    for (let i = 0; i < 50; ++i) {
+        await sleep(100);
+        loaded = changedCells(cells, field(await shot('loaded')));
+        if (loaded.count === 0) break;
+    }
+    if (loaded.count !== 0) fail(`after LOAD ${loaded.count} cells differ from the saved game`);
+    console.log('LOAD through the file picker brought the saved cells back');
+
+    // EDIT tells on the page that the Element Editor is the desktop game's.
+    await click(EDIT_BUTTON);
+    await park();
+    const message = await evaluate('document.getElementById("messages").textContent');
+    if (!/desktop/.test(message)) fail('EDIT showed no message on the page: "' + message + '"');
+
+    // F1 and the page's Help button both show the help on the page.
+    const messages = () => evaluate('document.querySelectorAll("#messages .message").length');
+    const before = await messages();
+    for (const type of ['keyDown', 'keyUp'])
+        await call('Input.dispatchKeyEvent', { type, key: 'F1', code: 'F1', windowsVirtualKeyCode: 112, nativeVirtualKeyCode: 112 });
+    await evaluate('document.getElementById("help").click()');
+    for (let i = 0; i < 30 && await messages() < before + 2; ++i) await sleep(100);
+    const helps = await evaluate('Array.from(document.querySelectorAll("#messages .message pre")).map((e) => e.textContent)');
+    if (helps.length < before + 2 || helps[0] !== helps[1] || helps[0].length < 100)
+        fail('F1 and Help gave: ' + JSON.stringify(helps.slice(0, 2)));
+
+    // The saved game stays in the browser's storage: after a reload the
+    // player's world still holds it.
+    await evaluate('Module._WebSyncStorage()');
+    for (let i = 0; i < 100 && await evaluate('!!Module.syncing'); ++i) await sleep(100);
+    await call('Page.reload');
+    title = '';
+    await sleep(500);
+    for (let i = 0; i < 600 && !title.startsWith('Moraplex v'); ++i) {
+        await sleep(100);
+        title = (await evaluate('document.title')) || '';
+    }
+    if (!title.startsWith('Moraplex v')) fail('the game did not start again after a reload');
+    const kept = await evaluate(`FS.readdir(${JSON.stringify(WORLD)})`);
+    if (!kept.includes(saved[0])) fail('after a reload the world holds: ' + kept.join(' '));
+    console.log('after a reload the player\'s world still holds ' + saved[0]);
     socket.close();
     ending();
 }

@@ -2,7 +2,9 @@
 # browser_test.sh WEB-BUILD-DIR: the web game served on 127.0.0.1 and
 # played in Chromium under a private Xvfb (see browser_test.js): a press
 # paints and what is painted falls, Space stops it, SAVE downloads a PNG of
-# exactly the cells shown.
+# exactly the cells shown, LOAD takes it back through the browser's file
+# picker, EDIT, F1 and the page's Help button answer on the page, and the
+# saved game is still in the player's world after a reload.
 set -euo pipefail
 WEB="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")" && pwd)"
