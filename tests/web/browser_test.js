@@ -253,6 +253,16 @@ async function main() {
     if (helps.length < before + 2 || helps[0] !== helps[1] || helps[0].length < 100)
         fail('F1 and Help gave: ' + JSON.stringify(helps.slice(0, 2)));
 
+    // The page's Zoom button (F11) zooms the window: the canvas is shown
+    // twice as large.
+    await evaluate('document.getElementById("zoom").click()');
+    let zoomed = 0;
+    for (let i = 0; i < 30 && zoomed !== 2 * box.w; ++i) {
+        await sleep(100);
+        zoomed = await evaluate('Module.canvas.getBoundingClientRect().width');
+    }
+    if (zoomed !== 2 * box.w) fail(`zoomed, the canvas is ${zoomed} wide, not ${2 * box.w}`);
+
     // The saved game stays in the browser's storage: after a reload the
     // player's world still holds it.
     await evaluate('Module._WebSyncStorage()');
