@@ -190,6 +190,10 @@ build_libsdl2_ttf() {
 deps() {
   need_packages emscripten dpkg-dev
   mkdir -p "$CACHE"
+  # One build of the libraries at a time on the machine (a test run and a
+  # player's build may start together); the second then finds them built.
+  exec 9>"$CACHE/lock"
+  flock 9
   private_apt
   local s v offered ckey versions="" key
   # The newest version of each that the archive really serves (a security
@@ -225,6 +229,8 @@ deps() {
     "build_$(tr .- __ <<<"$s")" "$CACHE/src/$s-$v" "$PREFIX"
     touch "$PREFIX/done-$s"
   done
+  unset APT_CONFIG
+  flock -u 9
 }
 
 # build [TARGET]: the game (or the simulator, TARGET sim) in build-web/.

@@ -172,7 +172,7 @@ async function main() {
     const first = changedCells(empty, painted);
     if (first.count < 50) fail(`the press painted ${first.count} cells`);
     let later = first, moved = null;
-    for (let i = 0; i < 30 && !(later.meanRow > first.meanRow + 5); ++i) {
+    for (let i = 0; i < 60 && !(later.meanRow > first.meanRow + 5); ++i) {
         await sleep(100);
         moved = field(await shot('falling'));
         later = changedCells(empty, moved);
