@@ -34,7 +34,9 @@ function startChromium() {
         '--no-default-browser-check', '--password-store=basic', '--force-color-profile=srgb',
         '--disable-features=Translate,MediaRouter', '--window-position=0,0', '--window-size=1000,760',
         '--user-data-dir=' + profile, '--remote-debugging-port=0', 'about:blank'];
-    const browser = spawn(process.env.CHROMIUM || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    // In a process group of its own, so that its helpers end with it.
+    const browser = spawn(process.env.CHROMIUM || 'chromium', args,
+        { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
     return new Promise((resolve, reject) => {
         let seen = '';
         browser.stderr.on('data', (chunk) => {
@@ -96,7 +98,7 @@ function changedCells(a, b) {
 
 async function main() {
     const { browser, endpoint } = await startChromium();
-    const ending = () => { try { browser.kill('SIGKILL'); } catch (e) { /* gone */ } };
+    const ending = () => { try { process.kill(-browser.pid, 'SIGKILL'); } catch (e) { /* gone */ } };
     process.on('exit', ending);
     const socket = new WebSocket(endpoint, { perMessageDeflate: false });
     await new Promise((resolve, reject) => { socket.on('open', resolve); socket.on('error', reject); });
@@ -280,6 +282,7 @@ async function main() {
     console.log('after a reload the player\'s world still holds ' + saved[0]);
     socket.close();
     ending();
+    process.exit(0);
 }
 
 main().catch((e) => fail(e.stack || String(e)));
