@@ -6,12 +6,14 @@
 #           zlib), built with emcc from Debian's source packages into a
 #           cache outside the clone, keyed by their versions, so every
 #           later build on this machine reuses them;
-#   sim     moraplex-sim for WebAssembly, run under node
+#   sim     moraplex-sim for WebAssembly, to run under node
 #           (build-web/sim/moraplex-sim.js);
 #   serve   serves build-web/ on 127.0.0.1 (default port 8029);
 #   browser installs what the browser test needs (Chromium, node's ws).
 # Installs what it needs (emscripten, dpkg-dev) from Debian when missing.
 # MORAPLEX_WEB_CACHE moves the cache (default /var/cache/moraplex-web).
+# The build_* recipes are called by name from deps.
+# shellcheck disable=SC2317
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -259,7 +261,7 @@ main() {
     deps) deps; echo "$PREFIX" ;;
     serve) serve "${2:-}" ;;
     browser) need_packages chromium node-ws curl xvfb xauth imagemagick ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    *) sed -n '2,13p' "$0"; exit 2 ;;
   esac
 }
 
