@@ -261,7 +261,7 @@ main() {
     deps) deps; echo "$PREFIX" ;;
     serve) serve "${2:-}" ;;
     browser) need_packages chromium node-ws curl xvfb xauth imagemagick ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
   esac
 }
 
