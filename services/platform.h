@@ -107,3 +107,15 @@ void ReleaseMouseButtons(GameState& g, bool force);
 int MouseButtons(GameState& g, int* x, int* y);
 // Called by the event dispatch for every button press SDL reports.
 void NoteButtonPressed(GameState& g, int sdlButton);
+
+#ifdef __EMSCRIPTEN__
+// The game in a web browser (app/platform_web.cpp).
+// InstallBrowserHooks: messages on the page, SAVE as a download, LOAD and
+// import through the browser's file picker, no sleeping, the Element Editor
+// refused, window zoom by scaling the canvas.
+void InstallBrowserHooks();
+// RunBrowserChores: called between passes: hands a just-written saved game
+// to the browser as a download, loads a file the picker delivered, and keeps
+// the browser's storage of the world folder up to date.
+void RunBrowserChores(GameState& g);
+#endif

@@ -24,7 +24,9 @@
 #include "savegame/savegame.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
+#ifndef MORAPLEX_NO_GIF
 #include "tools/sim/gif.h"
+#endif
 
 namespace {
 
@@ -250,6 +252,7 @@ struct Run {
     }
 };
 
+#ifndef MORAPLEX_NO_GIF
 // The run from --from to `end` as an animated GIF, a frame every --every ticks.
 int WriteGif(Run& run, const std::string& path, const Options& o, long end) {
     GameState& g = run.g;
@@ -280,6 +283,13 @@ int WriteGif(Run& run, const std::string& path, const Options& o, long end) {
                               g.playfieldWidth * static_cast<int>(o.scale), g.playfieldHeight * static_cast<int>(o.scale));
     return kExitOk;
 }
+#else
+// A build without giflib (the browser's) says so instead of writing a GIF.
+int WriteGif(Run&, const std::string&, const Options&, long) {
+    std::fprintf(stderr, "moraplex-sim: this build writes no GIF (it has no giflib)\n");
+    return kExitFailed;
+}
+#endif
 
 }  // namespace
 

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# browser_test.sh WEB-BUILD-DIR: the web game served on 127.0.0.1 and
+# played in Chromium under a private Xvfb (see browser_test.js): a press
+# paints and what is painted falls, Space stops it, SAVE downloads a PNG of
+# exactly the cells shown, LOAD takes it back through the browser's file
+# picker, EDIT, F1 and the page's Help button answer on the page, and the
+# saved game is still in the player's world after a reload.
+set -euo pipefail
+WEB="$(realpath "$1")"
+HERE="$(cd "$(dirname "$0")" && pwd)"
+WORK="$(mktemp -d /tmp/moraplex-browser-XXXXXX)"
+SERVER=""
+cleanup() {
+  [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
+  # Chromium's helpers may outlive it for a moment and hold files open.
+  rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK"; }
+}
+trap cleanup EXIT
+
+# A free port, then the server on it; its answer says it is up.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$WEB" "$port" >"$WORK/server.log" 2>&1 &
+SERVER=$!
+for _ in $(seq 1 100); do
+  curl -sf "http://127.0.0.1:$port/index.html" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+export NODE_PATH=/usr/share/nodejs HOME="$WORK"
+"$HERE/../e2e/with-xvfb.sh" node "$HERE/browser_test.js" "http://127.0.0.1:$port/" "$WORK"
+echo "browser test passed"
