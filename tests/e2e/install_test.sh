@@ -152,10 +152,10 @@ tail -1 "$COPY/config.cfg" | grep -qx "// the player's own" || fail "the player'
 [ -s "$COPY/mine.png" ] || fail "the saved game is gone after the second start"
 
 # One version everywhere: --version of both programs and the man pages.
-VERSION=$("$INST/bin/moraplex" --version) || fail "moraplex --version failed"
+VERSION=$("$INST/games/moraplex" --version) || fail "moraplex --version failed"
 VERSION=${VERSION#moraplex }
 [ -n "$VERSION" ] || fail "moraplex --version printed no version"
-[ "$("$INST/bin/moraplex-sim" --version)" = "moraplex-sim $VERSION" ] || fail "moraplex-sim --version differs"
+[ "$("$INST/games/moraplex-sim" --version)" = "moraplex-sim $VERSION" ] || fail "moraplex-sim --version differs"
 for page in moraplex moraplex-sim; do
   zcat "$INST/share/man/man6/$page.6.gz" | grep -q "^\.TH .*\"Moraplex $VERSION\"" || fail "man page $page is not of version $VERSION"
 done
@@ -165,7 +165,7 @@ done
 rm "$COPY/config.cfg"
 (cd "$PLAYER_HOME" && exec "${AS_PLAYER[@]}" env -i DISPLAY="$DISPLAY" HOME="$PLAYER_HOME" \
   PATH=/usr/bin:/bin GSETTINGS_BACKEND=memory ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} \
-  "$INST/bin/moraplex") >"$WORK/game.log" 2>&1 &
+  "$INST/games/moraplex") >"$WORK/game.log" 2>&1 &
 GAME_PID=$!
 seen=" "  # the message boxes shown, by window id
 for _ in $(seq 1 200); do
@@ -185,7 +185,7 @@ wait_game
 
 # --reset-world puts the player's files aside and brings the shipped world back.
 (cd "$PLAYER_HOME" && "${AS_PLAYER[@]}" env -i HOME="$PLAYER_HOME" PATH=/usr/bin:/bin \
-  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} "$INST/bin/moraplex" --reset-world) >"$WORK/reset.log" 2>&1 ||
+  ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} "$INST/games/moraplex" --reset-world) >"$WORK/reset.log" 2>&1 ||
   fail "moraplex --reset-world: $(cat "$WORK/reset.log")"
 aside=("$COPY".before-reset-*)
 [ -s "${aside[0]}/mine.png" ] || fail "the player's files were not kept aside: $(cat "$WORK/reset.log")"

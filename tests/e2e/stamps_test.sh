@@ -99,10 +99,12 @@ xdotool type --delay 10 "$STAMP"
 sleep 0.8
 xdotool key Return
 sized() { [ "$(window_size)" = "$1" ]; }
-wait_until 5 sized 140x165 || fail "LOAD of the stamp gave a window of $(window_size)"
+# A picture smaller than the start-up playfield comes into its top-left
+# corner, so the window keeps every menu button.
 park
-shot "$WORK/loaded.png"
-[ "$(region "$WORK/loaded.png" 61x71+40+40)" = "$original" ] || fail "LOAD of the stamp shows other cells"
+loaded() { shot "$WORK/loaded.png"; [ "$(region "$WORK/loaded.png" 61x71+40+40)" = "$original" ]; }
+wait_until 5 loaded || fail "LOAD of the stamp shows other cells"
+sized 499x514 || fail "LOAD of the stamp gave a window of $(window_size)"
 
 close_game
 [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE"

@@ -735,6 +735,8 @@ TEST_F(ToolsTest, LoadingASmallPictureKeepsEveryButtonInTheWindow) {
         ASSERT_TRUE(UndoPlayfield(g));
         EXPECT_EQ(g.playfieldWidth, 500);
     }
+}
+
 TEST_F(ToolsTest, AStrokeThatChangesNothingAddsNoUndoStep) {
     // Each case: a stroke that leaves every cell as it was, on a field
     // filled with `fill` around it. The earlier stroke's step stays the

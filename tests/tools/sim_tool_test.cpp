@@ -78,7 +78,8 @@ TEST_F(SimToolTest, VersionIsTheGames) {
 }
 
 TEST_F(SimToolTest, TheNameAsWrittenChoosesPngOrBmp) {
-    // The rule --help states: the name as written ending in ".png", or of 4
+    // The rule --help states: the name as written ending in ".png" (in any
+    // case), or of 4
     // characters or fewer, gives a PNG; the tool's longer path of it does not
     // count. --load reads by the same rule.
     CopyWorld(SourcePath("tests/tools/world"));
@@ -86,7 +87,7 @@ TEST_F(SimToolTest, TheNameAsWrittenChoosesPngOrBmp) {
         const char* name;
         bool png;
     } cases[] = {{"ab", true}, {"x.p", true}, {"abcd", true}, {"abcde", false}, {"out.png", true},
-                 {"out.PNG", false}, {"out.bmp", false}, {"sub/x", false}};
+                 {"out.PNG", true}, {"out.bmp", false}, {"sub/x", false}};
     std::filesystem::create_directories(dir.file("run/sub"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
