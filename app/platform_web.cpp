@@ -52,6 +52,14 @@ EM_JS(void, PageMessage, (const char* text), {
     else console.log(UTF8ToString(text));
 });
 
+// The page's own question box: a stamp is deleted only after the player
+// says yes.
+EM_JS(int, PageConfirm, (const char* text), { return window.confirm(UTF8ToString(text)) ? 1 : 0; });
+bool PageAsks(const char* text) { return PageConfirm(text) != 0; }
+
+// The page scrolls: every zoom is offered, whatever the browser's window.
+bool NoDesktopLimit(int*, int*) { return false; }
+
 EM_JS(void, PageDownload, (const char* path, const char* name), {
     let data;
     try {
@@ -169,6 +177,8 @@ void InstallBrowserHooks() {
     gPlatform.chooseFile = BrowserChooseFile;
     gPlatform.openEditor = EditorOnDesktop;
     gPlatform.scaleWindow = PageScaleCanvas;
+    gPlatform.desktopSize = NoDesktopLimit;
+    gPlatform.confirm = PageAsks;
 }
 
 void RunBrowserChores(GameState& g) {

@@ -195,7 +195,11 @@ bool CopyNewFile(const fs::path& from, const fs::path& to) {
 bool SyncStaging(const fs::path& folder) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
+#ifdef __EMSCRIPTEN__
+    bool ok = true;  // the page puts the browser's storage on disk as a whole
+#else
     bool ok = syncfs(fd) == 0;
+#endif
     close(fd);
     return ok;
 }

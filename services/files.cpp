@@ -71,7 +71,11 @@ bool WriteAll(int fd, const char* data, size_t size) {
 // posix_fallocate's own fallback, which reads the file. False with errno.
 bool Reserve(int fd, off_t old, off_t size) {
     if (size <= old) return true;  // the old file's blocks hold the new bytes
+#ifdef __EMSCRIPTEN__
+    errno = EOPNOTSUPP;  // the browser's file systems have no fallocate
+#else
     if (fallocate(fd, 0, old, size - old) == 0) return true;
+#endif
     if (errno != EOPNOTSUPP && errno != ENOSYS) return false;
     static const char kZeros[4096] = {};
     for (off_t at = old; at < size;) {

@@ -64,7 +64,7 @@ void Fail(const char* text) {
 extern "C" EMSCRIPTEN_KEEPALIVE void WebStart() {
     std::string error;
     const std::string user = UserWorldFolder(nullptr, "/home/web_user");
-    if (!PrepareUserWorld(kShippedWorld, user, &error) || chdir(user.c_str()) != 0) {
+    if (!PrepareUserWorld(kShippedWorld, user, kVersion, &error) || chdir(user.c_str()) != 0) {
         // Without storage the game still plays, on the shipped world.
         if (chdir(kShippedWorld) != 0) Fail("The world could not be opened.");
     }
