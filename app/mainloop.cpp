@@ -215,6 +215,20 @@ static void RedrawAfterStep(GameState& g, LoopState& loop) {
     LockScreen(g);
 }
 
+// EndOfPassCount: no more steps owed than one tick of the clock holds at
+// `speed` (a stalled pass does not make the game race afterwards), and the
+// steps of the last whole wall-clock second as the status line's FPS.
+static void EndOfPassCount(LoopState& loop, int speed) {
+    float cap = static_cast<float>(loop.tickGranularity) * speed / 1000.0f;
+    if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
+    long second = gPlatform.wallSecond();
+    if (second != loop.lastSecond) {
+        loop.stepsPerSecond = loop.stepsThisSecond;
+        loop.stepsThisSecond = 0;
+        loop.lastSecond = second;
+    }
+}
+
 // A pass while a recording plays back: the recording's ticks at the
 // playback's own pace, set by its speed buttons.
 static void RunPlaybackPass(GameState& g, LoopState& loop) {
@@ -239,14 +253,7 @@ static void RunPlaybackPass(GameState& g, LoopState& loop) {
         loop.lastRedrawTick = 0;  // the end shows at once
         RedrawAfterStep(g, loop);
     }
-    float cap = static_cast<float>(loop.tickGranularity) * speed / 1000.0f;
-    if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
-    long second = gPlatform.wallSecond();
-    if (second != loop.lastSecond) {
-        loop.stepsPerSecond = loop.stepsThisSecond;
-        loop.stepsThisSecond = 0;
-        loop.lastSecond = second;
-    }
+    EndOfPassCount(loop, speed);
     gPlatform.pumpToolkit();
     SDL_Event event;
     bool shown = false;
@@ -311,14 +318,7 @@ void RunLoopPass(GameState& g, LoopState& loop) {
         loop.stepsThisSecond += 1;
         RedrawAfterStep(g, loop);
     }
-    float cap = static_cast<float>(loop.tickGranularity) * g.speed / 1000.0f;
-    if (loop.stepAccumulator > cap) loop.stepAccumulator = cap;
-    long second = gPlatform.wallSecond();
-    if (second != loop.lastSecond) {
-        loop.stepsPerSecond = loop.stepsThisSecond;
-        loop.stepsThisSecond = 0;
-        loop.lastSecond = second;
-    }
+    EndOfPassCount(loop, g.speed);
     gPlatform.pumpToolkit();
     SDL_Event event;
     bool dispatched = false;

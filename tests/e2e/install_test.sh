@@ -119,21 +119,7 @@ xdotool mousemove --window "$WIN" 96 20 mousedown 1
 sleep 0.15
 xdotool mouseup 1
 dialog=$(wait_window 10 'Save Game') || fail "no save dialog after clicking save"
-# The dialog may not take keys the moment it is found (slowly under the
-# sanitizers): the name is typed again, over what is there, until the file
-# appears.
-for _ in 1 2 3 4 5; do
-  sleep 1
-  xdotool mousemove --window "$dialog" 10 10 windowfocus --sync "$dialog" 2>/dev/null || break
-  xdotool key ctrl+a
-  xdotool type --delay 30 "mine.png"
-  xdotool key Return
-  for _ in $(seq 1 30); do
-    [ -s "$COPY/mine.png" ] && break 2
-    sleep 0.1
-  done
-done
-[ -s "$COPY/mine.png" ] || fail "SAVE did not land in $COPY: $(ls "$COPY")"
+type_into_dialog "$dialog" mine.png test -s "$COPY/mine.png" || fail "SAVE did not land in $COPY: $(ls "$COPY")"
 pngcheck -q "$COPY/mine.png" >/dev/null || fail "the saved game is no PNG"
 [ "$(stat -c %u "$COPY/mine.png")" = "$PLAYER_UID" ] || fail "the saved game does not belong to the player"
 sleep 0.3

@@ -101,6 +101,24 @@ wait_game() {
   done
 }
 
+# type_into_dialog DIALOG NAME CHECK...: types NAME into the file dialog
+# DIALOG and presses Return, again (over what is there) until the command
+# CHECK succeeds: the dialog may not take keys the moment it is found
+# (slowly under the sanitizers). Fails if CHECK never succeeds.
+type_into_dialog() {
+  local dialog="$1" name="$2"
+  shift 2
+  for _ in 1 2 3 4 5; do
+    sleep 1
+    xdotool mousemove --window "$dialog" 10 10 windowfocus --sync "$dialog" 2>/dev/null || break
+    xdotool key ctrl+a
+    xdotool type --delay 30 "$name"
+    xdotool key Return
+    wait_until 3 "$@" && return 0
+  done
+  "$@"
+}
+
 # keys_to WINDOW X Y KEY...: moves the pointer to (X, Y) of WINDOW, gives
 # WINDOW the input focus and presses the keys there. The focus is given
 # outright: a window that held it and has since closed (an earlier game of

@@ -54,18 +54,7 @@ xdotool mousemove --window "$WIN" 96 20 mousedown 1
 sleep 0.15
 xdotool mouseup 1
 dialog=$(wait_window 10 'Save Game') || fail "no save dialog after clicking save"
-for _ in 1 2 3 4 5; do
-  sleep 1
-  xdotool mousemove --window "$dialog" 10 10 windowfocus --sync "$dialog" 2>/dev/null || break
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$WORK/saved.png"
-  xdotool key Return
-  for _ in $(seq 1 30); do
-    [ -s "$WORK/saved.png" ] && break 2
-    sleep 0.1
-  done
-done
-[ -s "$WORK/saved.png" ] || fail "SAVE wrote nothing"
+type_into_dialog "$dialog" "$WORK/saved.png" test -s "$WORK/saved.png" || fail "SAVE wrote nothing"
 
 # The replay ends with the saved cells, byte for byte.
 (cd "$WORK" && "$SIM" -q --world world --replay "$recording" --save replayed.png) >"$WORK/sim.log" 2>&1 ||

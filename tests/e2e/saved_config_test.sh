@@ -54,15 +54,7 @@ before=$(md5sum <"$WORK/world/config.cfg")
 xdotool mousemove --window "$ED" $ED_SAVE_FILE click 1
 dialog=$(wait_window 10 'Save Configuration') || fail "no save dialog after Save to file"
 saved() { [ "$(md5sum <"$WORK/world/config.cfg")" != "$before" ]; }
-for _ in 1 2 3 4 5; do
-  sleep 1
-  xdotool mousemove --window "$dialog" 10 10 windowfocus --sync "$dialog" 2>/dev/null || break
-  xdotool key ctrl+a
-  xdotool type --delay 30 "$WORK/world/config.cfg"
-  xdotool key Return
-  wait_until 3 saved && break
-done
-saved || fail "config.cfg was not saved over"
+type_into_dialog "$dialog" "$WORK/world/config.cfg" saved || fail "config.cfg was not saved over"
 head -2 "$WORK/world/config.cfg" | tr '\n' ' ' | grep -qx 'Include menuitems Include settings ' ||
   fail "the saved configuration does not start with its two includes: $(head -2 "$WORK/world/config.cfg")"
 grep -q '^On ' "$WORK/world/config.cfg" && fail "the saved configuration holds On statements of its own"
