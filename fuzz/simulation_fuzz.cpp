@@ -37,7 +37,9 @@ int SomeInt(FuzzedDataProvider& in, int low, int high) {
 // -1 (All) or one of the defined elements.
 int Partner(FuzzedDataProvider& in, int elements) { return in.ConsumeIntegralInRange<int>(-1, elements - 1); }
 
-void DrawFrame(GameState& g) {
+// The frame around the cells: Wall at the sides, the border's value above
+// and below.
+void FrameCells(GameState& g) {
     Cells c = PlayfieldCells(g);
     for (int y = -1; y <= c.height; ++y) c.at(-1, y) = c.at(c.width, y) = kWall;
     for (int x = 0; x < c.width; ++x) c.at(x, -1) = c.at(x, c.height) = g.borderClosed ? kWall : kVoid;
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool randomPresence = in.ConsumeBool();
     int ticks = in.ConsumeIntegralInRange<int>(1, 6);
     if (!SetPlayfieldSize(g, width, height)) return 0;
-    DrawFrame(g);
+    FrameCells(g);
     Cells c = PlayfieldCells(g);
     std::vector<uint8_t> cells = in.ConsumeBytes<uint8_t>(static_cast<size_t>(width) * height);
     cells.resize(static_cast<size_t>(width) * height, 0);
