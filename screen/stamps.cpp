@@ -130,6 +130,18 @@ void DrawLibrary(GameState& g, const Cells& c, int px, int py) {
     }
 }
 
+// ClipCorners: the rectangle between two corner cells given in any order,
+// as left-top and right-bottom inside the cells; false when none of it is.
+bool ClipCorners(const Cells& c, int* x0, int* y0, int* x1, int* y1) {
+    if (*x0 > *x1) std::swap(*x0, *x1);
+    if (*y0 > *y1) std::swap(*y0, *y1);
+    *x0 = std::max(*x0, 0);
+    *y0 = std::max(*y0, 0);
+    *x1 = std::min(*x1, c.width - 1);
+    *y1 = std::min(*y1, c.height - 1);
+    return *x0 <= *x1 && *y0 <= *y1;
+}
+
 }  // namespace
 
 // --- The pieces ------------------------------------------------------------------
@@ -137,13 +149,7 @@ void DrawLibrary(GameState& g, const Cells& c, int px, int py) {
 bool CopyCells(const GameState& g, int x0, int y0, int x1, int y1, DecodedGame* piece) {
     Cells c = PlayfieldCells(g);
     if (!c.origin) return false;
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, c.width - 1);
-    y1 = std::min(y1, c.height - 1);
-    if (x0 > x1 || y0 > y1) return false;
+    if (!ClipCorners(c, &x0, &y0, &x1, &y1)) return false;
     piece->width = x1 - x0 + 1;
     piece->height = y1 - y0 + 1;
     piece->cells.resize(static_cast<size_t>(piece->width) * piece->height);
@@ -155,13 +161,7 @@ bool CopyCells(const GameState& g, int x0, int y0, int x1, int y1, DecodedGame* 
 void EmptyCells(GameState& g, int x0, int y0, int x1, int y1) {
     Cells c = PlayfieldCells(g);
     if (!c.origin) return;
-    if (x0 > x1) std::swap(x0, x1);
-    if (y0 > y1) std::swap(y0, y1);
-    x0 = std::max(x0, 0);
-    y0 = std::max(y0, 0);
-    x1 = std::min(x1, c.width - 1);
-    y1 = std::min(y1, c.height - 1);
-    if (x0 > x1 || y0 > y1) return;
+    if (!ClipCorners(c, &x0, &y0, &x1, &y1)) return;
     for (int y = y0; y <= y1; ++y) std::memset(&c.at(x0, y), 0, static_cast<size_t>(x1 - x0 + 1));
     g.elementPresent[0] = 1;
 }
