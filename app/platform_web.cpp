@@ -22,7 +22,7 @@
 #include "services/platform.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 
 // The SDL 1.2 layer of the web build: the mouse button of the last press.
 extern "C" int Web12_LastButtonPressed();

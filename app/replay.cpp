@@ -17,7 +17,7 @@
 #include "services/files.h"
 #include "services/platform.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 #include "screen/tools.h"

@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "services/platform.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
 #include "screen/tools.h"

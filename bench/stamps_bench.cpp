@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/bench_world.h"
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 #include "screen/stamps.h"
 #include "screen/tools.h"
 

@@ -1,12 +1,11 @@
 # cmake -DSOURCE_DIR=<tree> -P check_layers.cmake: fails when a file of one
 # layer's folder includes a file from a folder of a higher layer.
 #
-# The folders from the bottom up; folders on one line are one layer and may
-# include each other (a saved game is loaded by a menu command, and loading
-# one reopens the window).
+# The folders from the bottom up, one layer each.
 #   services          the game record, platform hooks, the cells, file helpers
 #   sim               rule tables, the step, interactions, events
-#   screen savegame   the window, menu, pointer, brushes; saved games
+#   formats           saved games', stamps' and recordings' files
+#   screen            the window, menu, pointer, brushes; save and load
 #   config            the configuration language
 #   editor            the Element Editor
 #   app               start-up, the main loop, the player's world, the program
@@ -16,7 +15,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # Each folder with its height, from the table above.
-set(folder_heights "services=0" "sim=1" "screen=2" "savegame=2" "config=3" "editor=4" "app=5")
+set(folder_heights "services=0" "sim=1" "formats=2" "screen=3" "config=4" "editor=5" "app=6")
 set(folders)
 foreach(pair IN LISTS folder_heights)
   string(REPLACE "=" ";" parts "${pair}")

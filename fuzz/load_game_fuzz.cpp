@@ -15,7 +15,7 @@
 #include "SDL.h"
 #include "app/app.h"
 #include "fuzz/fuzz_support.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
 #include "sim/sim.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "services/platform.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 #include "sim/sim.h"

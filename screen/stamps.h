@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "services/game.h"
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 
 enum StampMode : int {
     kStampOff = 0,

@@ -1,5 +1,5 @@
 // Replacing a file the player or modder asked to write (a saved game, a
-// configuration), shared by savegame/ and config/ so both follow one rule
+// configuration), shared by formats/ and config/ so both follow one rule
 // for links, protected files, folders that refuse new files and full disks.
 // Free of SDL: only POSIX file calls.
 #pragma once

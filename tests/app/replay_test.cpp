@@ -13,7 +13,7 @@
 #include "services/recording.h"
 #include "app/replay.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"
@@ -443,7 +443,7 @@ TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
 
 #include <filesystem>
 
-#include "tests/savegame/image_files.h"
+#include "tests/formats/image_files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "SDL.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/buttons.h"
 #include "screen/tools.h"
 #include "sim/sim.h"

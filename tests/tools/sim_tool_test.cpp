@@ -6,8 +6,8 @@
 
 #include "app/app.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
-#include "tests/savegame/image_files.h"
+#include "screen/save_load.h"
+#include "tests/formats/image_files.h"
 
 using namespace image_files;
 

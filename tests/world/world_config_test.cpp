@@ -9,7 +9,7 @@
 #include <string>
 
 #include "SDL.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 #include "tests/world/world_support.h"

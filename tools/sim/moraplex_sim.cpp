@@ -21,7 +21,7 @@
 #include "services/platform.h"
 #include "app/replay.h"
 #include "config/config.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
 #include "sim/sim.h"
 #ifndef MORAPLEX_NO_GIF

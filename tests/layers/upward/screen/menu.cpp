@@ -1,3 +1,3 @@
 // A screen file that includes downward and within its layer: allowed.
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 #include "sim/sim.h"

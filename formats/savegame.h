@@ -1,11 +1,14 @@
-// Saved games: the playfield as an 8-bit PNG or BMP picture whose pixels are
-// element ids and whose palette is the element colours. Nothing else (rules,
-// timers, settings) is stored: what the ids mean is up to the configuration
-// loaded at the time.
+// Saved games' file formats: the playfield as an 8-bit PNG or BMP picture
+// whose pixels are element ids and whose palette is the element colours.
+// Nothing else (rules, timers, settings) is stored: what the ids mean is up
+// to the configuration loaded at the time. This level reads and writes
+// files and memory only; the commands that open a dialog, resize the
+// window and show the result are screen/save_load.h's.
 //
 // Sections:
-//   1. The game's operations (menu buttons "save" and "load", moraplex-sim)
+//   1. The format rule and what a load can come to
 //   2. The format level shared by savegame.cpp, png.cpp and bmp.cpp
+//   3. Stamps
 #pragma once
 
 #include <cstdint>
@@ -16,22 +19,7 @@
 #include "services/game.h"
 
 // ---------------------------------------------------------------------------
-// 1. The game's operations
-
-// SaveGame: writes the playfield to `path`, or asks for a path in the "Save
-// Game" dialog when it is null (the working directory then follows the
-// chosen file). A failed write shows a message naming the file and the
-// reason and leaves any earlier file at that path intact.
-void SaveGame(GameState& g, const char* path);
-// LoadGame: reads a saved game from `path` (or one chosen in the "Load Game"
-// dialog), resizing the playfield to it; mapColours converts colours to the
-// nearest palette entries instead of taking pixel values as ids. A file that
-// cannot be read, or a BMP refused for its size, shows a message and changes
-// nothing; after a load, and after a refused BMP, elementPresent is
-// recomputed.
-// Returns what happened (kLoadCancelled when the dialog was cancelled).
-enum LoadOutcome : int;
-LoadOutcome LoadGame(GameState& g, const char* path, bool mapColours);
+// 1. The format rule and what a load can come to
 
 // IsPngPath: the format rule of saving: PNG when the path ends in ".png"
 // (in any case) or has 4 characters or fewer, BMP otherwise.
@@ -40,21 +28,13 @@ bool IsPngPath(const char* path);
 // say (the PNG signature, or "BM"), else IsPngPath.
 bool LooksLikePng(const char* path);
 
-// What LoadGameFile did.
+// What loading a saved game did.
 enum LoadOutcome : int {
     kLoaded = 0,       // the playfield now holds the picture
     kLoadFailed = 1,   // a message was shown; playfield, size and presence untouched
     kLoadRefused = 2,  // a BMP outside 122..1920 pixels: a message with the limits, presence recomputed
     kLoadCancelled = 3,  // the dialog was cancelled: nothing happened
 };
-
-// SaveGameFile / LoadGameFile: SaveGame and LoadGame for a known path, with
-// the outcome for callers that need it (moraplex-sim). Messages as above.
-// `formatName` (null: the path) is the name IsPngPath decides the format
-// by: moraplex-sim decides by the name as its user wrote it, not by the
-// longer path it makes of it.
-bool SaveGameFile(const GameState& g, const char* path, const char* formatName = nullptr);
-LoadOutcome LoadGameFile(GameState& g, const char* path, bool mapColours, const char* formatName = nullptr);
 
 // ---------------------------------------------------------------------------
 // 2. The format level

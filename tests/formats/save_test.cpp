@@ -10,9 +10,9 @@
 #include <random>
 
 #include "services/platform.h"
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
-#include "tests/savegame/image_files.h"
+#include "tests/formats/image_files.h"
 
 using namespace image_files;
 

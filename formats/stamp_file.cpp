@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 
 const char* const kStampNamesKey = "Element names";
 

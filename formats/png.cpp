@@ -15,7 +15,7 @@
 
 #include "SDL.h"
 #include "services/services.h"
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "SDL.h"
 #include "services/services.h"
-#include "savegame/savegame.h"
+#include "formats/savegame.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/stamps.h"
 #include "tests/support/test_support.h"
 

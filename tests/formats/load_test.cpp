@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <random>
 
-#include "savegame/savegame.h"
+#include "screen/save_load.h"
 #include "screen/screen.h"
-#include "tests/savegame/image_files.h"
+#include "tests/formats/image_files.h"
 
 using namespace image_files;
 
