@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # web.sh build | sim | deps | serve [PORT] | browser: the game for a web browser.
-#   build   builds the web game into build-web/ (index.html, moraplex.js,
-#           moraplex.wasm, moraplex.data with the world preloaded);
+#   build   builds the web game with emcmake from CMakeLists.txt in
+#           build-web/ and makes build-web/site/, the folder to put on any
+#           static host: the page, its files named by their content, their
+#           .gz (and .br) copies, a favicon and the licence notices;
 #   deps    only the libraries it links (SDL2, SDL2_ttf, FreeType, libpng,
 #           zlib), built with emcc from Debian's source packages into a
 #           cache outside the clone, keyed by their versions, so every
 #           later build on this machine reuses them;
 #   sim     moraplex-sim for WebAssembly, to run under node
 #           (build-web/sim/moraplex-sim.js);
-#   serve   serves build-web/ on 127.0.0.1 (default port 8029);
+#   serve   serves build-web/site/ on 127.0.0.1 (default port 8029);
 #   browser installs what the browser test needs (Chromium, node's ws).
 # Installs what it needs (emscripten, dpkg-dev) from Debian when missing.
 # MORAPLEX_WEB_CACHE moves the cache (default /var/cache/moraplex-web).
@@ -20,6 +22,7 @@ ROOT=$(pwd)
 
 CACHE="${MORAPLEX_WEB_CACHE:-/var/cache/moraplex-web}"
 OUT="$ROOT/build-web"
+SITE="$OUT/site"
 # The node tools of Debian's emscripten find their modules only here.
 export NODE_PATH=/usr/share/nodejs
 # Debian's emscripten runs on Debian's python (not whatever python3 comes
@@ -235,23 +238,69 @@ deps() {
   flock -u 9
 }
 
-# build [TARGET]: the game (or the simulator, TARGET sim) in build-web/.
+# notices DIR: the licence files of the libraries the page ships, one per
+# library, its first line naming the library and version, from the sources
+# the libraries were built from.
+notices() {
+  local final="$1" dir="$1.new" s v src f name
+  rm -rf "$dir" && mkdir -p "$dir"
+  while IFS== read -r s v || [ -n "$s" ]; do
+    src="$CACHE/src/$s-$v"
+    case "$s" in
+      zlib) name=zlib f="$src/LICENSE" ;;
+      libpng1.6) name=libpng f="$src/LICENSE" ;;
+      freetype) name=FreeType f="$src/docs/FTL.TXT" ;;
+      libsdl2) name=SDL2 f="$src/LICENSE.txt" ;;
+      libsdl2-ttf) name=SDL2_ttf f="$src/LICENSE.txt" ;;
+      *) continue ;;
+    esac
+    [ -f "$f" ] || { log "no licence file $f"; exit 1; }
+    { echo "$name (Debian's source package $s $v)"; cat "$f"; } >"$dir/$s.txt"
+  done <"$PREFIX/versions"
+  # Emscripten's run-time: its C library's notice and its own licence.
+  { echo "Emscripten's C library (musl)"
+    cat /usr/share/emscripten/system/lib/libc/musl/COPYRIGHT; } >"$dir/emscripten-musl.txt"
+  { echo "Emscripten $(emcc_version | sed 's/.* \([0-9][0-9.]*\) .*/\1/')"
+    # The copyright paragraph of emscripten itself, and its licence
+    # paragraphs, from Debian's copyright file.
+    awk 'BEGIN { RS = "" } NR == 2 || /^License: (Expat|NCSA~Mozilla)\n/ { print; print "" }' \
+      /usr/share/doc/emscripten/copyright; } >"$dir/emscripten.txt"
+  # Replaced only when changed: the site is made again when they are.
+  if diff -rq "$dir" "$final" >/dev/null 2>&1; then
+    rm -rf "$dir"
+  else
+    rm -rf "$final" && mv "$dir" "$final"
+  fi
+}
+
+# build [TARGET]: the game and its site (or the simulator, TARGET sim) in
+# build-web/, through emcmake from the same CMakeLists.txt as the desktop.
 build() {
-  need_packages libsdl1.2-compat-dev libsdl-ttf2.0-dev make
+  need_packages libsdl1.2-compat-dev libsdl-ttf2.0-dev make cmake gzip
+  # Precompressed copies for hosts that serve brotli, where Debian has it.
+  need_packages brotli || log "no brotli: the site gets .gz copies only"
   deps
-  mkdir -p "$OUT"
-  make -s -C "$OUT" -f "$ROOT/web/Makefile" ROOT="$ROOT" PREFIX="$PREFIX" -j"$JOBS" "${1:-all}"
-  if [ "${1:-all}" = all ]; then
-    cp "$ROOT/web/index.html" "$OUT/index.html"
-    log "built $OUT (serve it with: scripts/web.sh serve)"
+  # A folder of the old Makefile build: its objects would linger beside
+  # the CMake tree.
+  [ -d "$OUT/obj" ] && [ ! -f "$OUT/CMakeCache.txt" ] && rm -rf "$OUT"
+  notices "$OUT/notices"
+  if [ ! -f "$OUT/CMakeCache.txt" ] || ! grep -q "MORAPLEX_WEB_PREFIX:PATH=$PREFIX\$" "$OUT/CMakeCache.txt"; then
+    emcmake cmake -S "$ROOT" -B "$OUT" -DCMAKE_BUILD_TYPE=Release \
+      -DMORAPLEX_WEB_PREFIX="$PREFIX" -DMORAPLEX_WEB_NOTICES="$OUT/notices" >/dev/null
+  fi
+  if [ "${1:-all}" = sim ]; then
+    cmake --build "$OUT" -j"$JOBS" --target moraplex-sim
+  else
+    cmake --build "$OUT" -j"$JOBS"
+    log "built $SITE (serve it with: scripts/web.sh serve)"
   fi
 }
 
 serve() {
   local port="${1:-8029}"
-  [ -f "$OUT/index.html" ] || { log "nothing built yet: run scripts/web.sh build"; exit 1; }
-  log "serving $OUT on http://127.0.0.1:$port/"
-  exec python3 -m http.server --bind 127.0.0.1 --directory "$OUT" "$port"
+  [ -f "$SITE/index.html" ] || { log "nothing built yet: run scripts/web.sh build"; exit 1; }
+  log "serving $SITE on http://127.0.0.1:$port/"
+  exec python3 -m http.server --bind 127.0.0.1 --directory "$SITE" "$port"
 }
 
 main() {
@@ -261,7 +310,7 @@ main() {
     deps) deps; echo "$PREFIX" ;;
     serve) serve "${2:-}" ;;
     browser) need_packages chromium node-ws curl xvfb xauth imagemagick ;;
-    *) sed -n '2,14p' "$0"; exit 2 ;;
+    *) sed -n '2,16p' "$0"; exit 2 ;;
   esac
 }
 
