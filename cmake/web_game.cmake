@@ -41,8 +41,10 @@ set(WEB_NOTICE_FILES)
 if(MORAPLEX_WEB_NOTICES)
   file(GLOB WEB_NOTICE_FILES CONFIGURE_DEPENDS ${MORAPLEX_WEB_NOTICES}/*.txt)
 endif()
-set(WEB_PAGE_FILES ${WEB_NOTICE_FILES} ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/favicon.svg
-  ${CMAKE_SOURCE_DIR}/web/notices.html.in ${CMAKE_SOURCE_DIR}/LICENSE
+# The page and what it loads beside it.
+file(GLOB WEB_PAGE_FILES CONFIGURE_DEPENDS web/*.html web/*.in web/*.svg web/*.png web/*.ico
+  web/*.css web/*.js)
+list(APPEND WEB_PAGE_FILES ${WEB_NOTICE_FILES} ${CMAKE_SOURCE_DIR}/LICENSE
   ${CMAKE_SOURCE_DIR}/packaging/font-licence.txt)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site.made
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DGAME_DIR=${CMAKE_BINARY_DIR}/game

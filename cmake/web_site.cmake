@@ -66,9 +66,24 @@ file(WRITE "${SITE_DIR}/moraplex.js" "${script}")
 hashed_name(script_name "${SITE_DIR}/moraplex.js")
 file(RENAME "${SITE_DIR}/moraplex.js" "${SITE_DIR}/${script_name}")
 
-file(COPY_FILE "${SOURCE_DIR}/web/favicon.svg" "${SITE_DIR}/favicon.svg")
-hashed_name(favicon_name "${SITE_DIR}/favicon.svg")
-file(RENAME "${SITE_DIR}/favicon.svg" "${SITE_DIR}/${favicon_name}")
+# The page's own files beside it in web/ (the favicon, and any style or
+# script the page loads by a plain name), each under its hashed name.
+file(READ "${SOURCE_DIR}/web/index.html" page)
+string(REGEX MATCHALL "(src|href)=\"[A-Za-z0-9_.-]+\"" page_refs "${page}")
+list(REMOVE_DUPLICATES page_refs)
+foreach(ref IN LISTS page_refs)
+  string(REGEX REPLACE "^(src|href)=\"(.*)\"$" "\\2" name "${ref}")
+  if(name STREQUAL "moraplex.js" OR name STREQUAL "notices.html" OR name STREQUAL "index.html"
+     OR NOT EXISTS "${SOURCE_DIR}/web/${name}" OR IS_DIRECTORY "${SOURCE_DIR}/web/${name}")
+    continue()
+  endif()
+  hashed_name(hashed "${SOURCE_DIR}/web/${name}")
+  if(NOT EXISTS "${SITE_DIR}/${hashed}")
+    file(COPY_FILE "${SOURCE_DIR}/web/${name}" "${SITE_DIR}/${hashed}")
+  endif()
+  string(REPLACE "\"${name}\"" "\"${hashed}\"" new_ref "${ref}")
+  string(REPLACE "${ref}" "${new_ref}" page "${page}")
+endforeach()
 
 # The notices: the game's licence, the font's, and each library's own
 # files as its source package ships them.
@@ -111,9 +126,7 @@ hashed_name(notices_name "${SITE_DIR}/notices.html")
 file(RENAME "${SITE_DIR}/notices.html" "${SITE_DIR}/${notices_name}")
 
 # The page: the one entry point, naming the others by their new names.
-file(READ "${SOURCE_DIR}/web/index.html" page)
 replace_exactly(page "\"moraplex.js\"" "\"${script_name}\"" "index.html")
-replace_exactly(page "\"favicon.svg\"" "\"${favicon_name}\"" "index.html")
 replace_exactly(page "\"notices.html\"" "\"${notices_name}\"" "index.html")
 file(WRITE "${SITE_DIR}/index.html" "${page}")
 

@@ -4,7 +4,8 @@
 # stand-in for the game (no emscripten needed), and site_test.sh's own
 # refusals on broken folders:
 #   - the folder passes site_test.sh, and what the page loads chains to
-#     the program by hashed names;
+#     the program by hashed names; the page's own files beside it are
+#     hashed too, links elsewhere left alone;
 #   - a new .wasm renames the .wasm and the script that names it, and the
 #     page follows; the old names are gone; the same input gives the same
 #     names again;
@@ -30,9 +31,26 @@ var PACKAGE_NAME="game/moraplex.data";var REMOTE_PACKAGE_BASE="moraplex.data";
 var wasmBinaryFile;wasmBinaryFile="moraplex.wasm";
 EOF
 }
+# A source tree of the page alone: a page loading the script, a favicon
+# and a style sheet beside it, the notices and a link elsewhere.
+PAGE="$WORK/src"
+mkdir -p "$PAGE/web" "$PAGE/packaging"
+cp "$SRC/LICENSE" "$PAGE/"
+cp "$SRC/packaging/font-licence.txt" "$PAGE/packaging/"
+cp "$SRC/web/notices.html.in" "$PAGE/web/"
+cat >"$PAGE/web/index.html" <<'EOF'
+<!DOCTYPE html>
+<html><head><link rel="icon" href="favicon.svg"><link rel="stylesheet" href="page.css"></head>
+<body><a href="notices.html">Licences</a> <a href="https://example.org/">elsewhere</a>
+<a href="favicon.svg">the icon again</a>
+<script async src="moraplex.js"></script></body></html>
+EOF
+printf '<svg xmlns="http://www.w3.org/2000/svg"/>\n' >"$PAGE/web/favicon.svg"
+printf 'body { margin: 0; }\n' >"$PAGE/web/page.css"
+
 # make_site GAME SITE: runs the script; its output in $WORK/out.
 make_site() {
-  "$CMAKE" -DSOURCE_DIR="$SRC" -DGAME_DIR="$1" -DSITE_DIR="$2" -DNOTICES_DIR="$WORK/notices" \
+  "$CMAKE" -DSOURCE_DIR="$PAGE" -DGAME_DIR="$1" -DSITE_DIR="$2" -DNOTICES_DIR="$WORK/notices" \
     -DGZIP="$(command -v gzip)" -DBROTLI="$(command -v brotli || true)" -DVERSION=test \
     -P "$SRC/cmake/web_site.cmake" >"$WORK/out" 2>&1
 }
@@ -60,6 +78,14 @@ grep -qF "REMOTE_PACKAGE_BASE=\"$data\"" "$WORK/site/$script" || fail "$script d
 grep -qF 'PACKAGE_NAME="game/moraplex.data"' "$WORK/site/$script" ||
   fail "the package's own key was renamed too"
 cmp -s "$WORK/site/$wasm" "$WORK/game/moraplex.wasm" || fail "$wasm is not the program"
+
+# The page's own files by their hashed names; a link elsewhere as it was.
+css=$(only "$WORK/site" '^page\.[0-9a-f]{12}\.css$')
+icon=$(only "$WORK/site" '^favicon\.[0-9a-f]{12}\.svg$')
+grep -qF "href=\"$css\"" "$WORK/site/index.html" || fail "index.html does not load $css"
+[ "$(grep -oF "href=\"$icon\"" "$WORK/site/index.html" | wc -l)" = 2 ] ||
+  fail "index.html does not name $icon wherever it named the favicon"
+grep -qF 'href="https://example.org/"' "$WORK/site/index.html" || fail "a link elsewhere was changed"
 
 # --- the notices: licence text as text ---------------------------------------
 notices=$(only "$WORK/site" '^notices\.[0-9a-f]{12}\.html$')
