@@ -28,7 +28,9 @@ bool IsPngPath(const char* path);
 // say (the PNG signature, or "BM"), else IsPngPath.
 bool LooksLikePng(const char* path);
 
-// What loading a saved game did.
+// What loading a saved game did. The decoders below answer kLoaded,
+// kLoadFailed or kLoadRefused with the reason in words and change nothing;
+// the commands (screen/save_load.h) show that reason and say the rest.
 enum LoadOutcome : int {
     kLoaded = 0,       // the playfield now holds the picture
     kLoadFailed = 1,   // a message was shown; playfield, size and presence untouched
