@@ -244,7 +244,7 @@ deps() {
 notices() {
   local final="$1" dir="$1.new" s v src f name
   rm -rf "$dir" && mkdir -p "$dir"
-  while IFS== read -r s v || [ -n "$s" ]; do
+  while IFS='=' read -r s v || [ -n "$s" ]; do
     src="$CACHE/src/$s-$v"
     case "$s" in
       zlib) name=zlib f="$src/LICENSE" ;;

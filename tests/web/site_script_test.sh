@@ -54,10 +54,10 @@ make_site() {
     -DGZIP="$(command -v gzip)" -DBROTLI="$(command -v brotli || true)" -DVERSION=test \
     -P "$SRC/cmake/web_site.cmake" >"$WORK/out" 2>&1
 }
-# loaded SITE PATTERN: the one name in the site matching PATTERN.
+# only SITE PATTERN: the one name in the site matching PATTERN.
 only() {
   local found
-  found=$(cd "$1" && ls | grep -E "$2")
+  found=$(find "$1" -mindepth 1 -maxdepth 1 -printf "%f\n" | grep -E "$2")
   [ "$(wc -l <<<"$found")" = 1 ] || fail "expected one file like $2 in $1, found: $found"
   echo "$found"
 }
