@@ -173,7 +173,9 @@ const char* ElementState(const GameState& g, int e) {
         if (Lights(g, e) || (into > 0 && into < kElementCount && into != e && Dies(g, into) && Lights(g, into)))
             return "fire";
     }
-    if (Grows(g, e)) return "life";
+    // What falls and turns its neighbours into itself (lava melting
+    // metal) is still a liquid or powder: life stays where it grows.
+    if (Grows(g, e) && g.elementWeight[e] <= 0) return "life";
     if (g.elementWeight[e] < 0) return "gas";
     if (g.elementWeight[e] == 0) return "solid";
     return g.elementSlide[e] >= 2 ? "liquid" : "powder";

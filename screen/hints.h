@@ -49,9 +49,9 @@ std::string TypingStatus(const GameState& g);
 
 // ElementState: "solid", "powder", "liquid", "gas", "fire" or "life" for
 // element e, from its rules: fire burns out and sets what it touches
-// burning; life grows into what it touches; the rest by weight (rising:
-// gas; staying: solid) and slide (a powder's grains slide at most one
-// cell, a liquid's further). "" for Empty (id 0) and ids outside the table.
+// burning; life does not fall and grows into what it touches; the rest by
+// weight (rising: gas; staying: solid) and slide (a powder's grains slide
+// at most one cell, a liquid's further). "" for Empty (id 0) and ids outside the table.
 const char* ElementState(const GameState& g, int e);
 // CellInfo: what the status line adds after the name of the cell under the
 // pointer: " (state): description", or "" where the world does not ask
