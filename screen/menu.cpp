@@ -342,6 +342,14 @@ std::string RecorderClock(const GameState& g) {
     return clock;
 }
 
+std::string StatusLineText(const GameState& g, int stepsPerSecond, int pointerX, int pointerY) {
+    if (g.guide.searching) return SearchLine(g);
+    std::string line = HoverText(g, pointerX, pointerY);
+    // A button's words do not hide a recording's clock.
+    if (!line.empty()) return RecorderClock(g) + line;
+    return FormatStatusLine(g, stepsPerSecond, PlayfieldPixel(g, pointerX, pointerY));
+}
+
 // KeepStatusMore: in a world that continues the status line, what does not
 // fit the window goes to g.guide.statusMore, drawn over the playfield's
 // top edge when the screen is presented.
@@ -357,15 +365,7 @@ static void KeepStatusMore(GameState& g, std::string* line) {
 
 void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY) {
     if (!g.screen) return;
-    std::string line;
-    if (g.guide.searching) {
-        line = SearchLine(g);
-    } else {
-        line = HoverText(g, pointerX, pointerY);
-        // A button's words do not hide a recording's clock.
-        if (!line.empty()) line = RecorderClock(g) + line;
-        if (line.empty()) line = FormatStatusLine(g, stepsPerSecond, PlayfieldPixel(g, pointerX, pointerY));
-    }
+    std::string line = StatusLineText(g, stepsPerSecond, pointerX, pointerY);
     KeepStatusMore(g, &line);
     SDL_Surface* text = nullptr;
     if (g.smallFont) {

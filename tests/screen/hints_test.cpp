@@ -353,7 +353,7 @@ TEST_F(HintsTest, StatusLineTooWideGoesOnOverThePlayfield) {
 }
 
 // The recording's clock leads the status line, so no narrow window cuts
-// it off.
+// it off, and a button's words never take its place.
 TEST_F(HintsTest, RecordingClockLeadsTheStatusLine) {
     GameState& g = Menu();
     EXPECT_EQ(RecorderClock(g), "");
@@ -363,5 +363,14 @@ TEST_F(HintsTest, RecordingClockLeadsTheStatusLine) {
     g.recorder = &recorder;
     const std::string line = FormatStatusLine(g, 60, 0);
     EXPECT_EQ(line.rfind("REC 0:00  Resolution: 200 x 200", 0), 0u) << line;
+    // A button's words under the pointer keep the clock in front of them.
+    g.guide.hoverNames = 1;
+    const ButtonRect* pause = FindEntry(g, kButtonCommand, 4);
+    ASSERT_NE(pause, nullptr);
+    const std::string hover = StatusLineText(g, 60, pause->x + 2, pause->y + 2);
+    EXPECT_EQ(hover.rfind("REC 0:00  PAUSE: ", 0), 0u) << hover;
+    recorder.mode = kRecorderPlaying;
+    EXPECT_EQ(StatusLineText(g, 60, pause->x + 2, pause->y + 2).rfind("PLAY 0:00  PAUSE: ", 0), 0u);
     g.recorder = nullptr;
+    EXPECT_EQ(StatusLineText(g, 60, pause->x + 2, pause->y + 2).rfind("PAUSE: ", 0), 0u);
 }
