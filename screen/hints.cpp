@@ -138,8 +138,10 @@ bool DrawBrushOutline(GameState& g, int px, int py, std::vector<CoveredCell>* un
         switch (g.drawbrush) {
         case kToolCircle:
         case kToolRing:
-            // A dab of size 0 or 1 is a cell or a cross: a box shows it.
-            if (r >= 2) Circle(p, x, y, r);
+            // Just outside the cells a dab paints, so the outline stays
+            // visible over what is painted. A dab of size 0 or 1 is a cell
+            // or a cross: a box shows it.
+            if (r >= 2) Circle(p, x, y, r + 1);
             else if (r >= 0) p.Box(x - 2, y - 2, x + 2, y + 2);
             break;
         case kToolHorizontal:

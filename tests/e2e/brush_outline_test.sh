@@ -34,14 +34,15 @@ sleep 0.6
 shot "$WORK/outline.png"
 ring=$(whites "$WORK/outline.png" $below_top)
 [ "$ring" -ge 40 ] || fail "no brush outline under the pointer ($ring white pixels)"
-# The circle of the start-up size (18) passes 18 cells right of the pointer.
-[ "$(pixel "$WORK/outline.png" 268 250)" = 'srgb(255,255,255)' ] || fail "the outline is not the brush's circle"
+# The circle of the start-up size (18) passes just outside the dab, 19
+# cells right of the pointer.
+[ "$(pixel "$WORK/outline.png" 269 250)" = 'srgb(255,255,255)' ] || fail "the outline is not the brush's circle"
 [ "$(pixel "$WORK/outline.png" 250 250)" != 'srgb(255,255,255)' ] || fail "the outline fills the disc"
 xdotool click --window "$WIN" 5   # the wheel: a smaller brush, a smaller outline
 sleep 0.6
 shot "$WORK/smaller.png"
 [ "$(whites "$WORK/smaller.png" $below_top)" -lt "$ring" ] || fail "the outline did not shrink with the brush"
-[ "$(pixel "$WORK/smaller.png" 268 250)" != 'srgb(255,255,255)' ] || fail "the old outline stayed"
+[ "$(pixel "$WORK/smaller.png" 269 250)" != 'srgb(255,255,255)' ] || fail "the old outline stayed"
 
 # --- Never saved: SAVE writes the cells, and no cell holds the outline -------------------
 press 470 50    # red on the left button

@@ -65,16 +65,16 @@ protected:
 }  // namespace
 
 // The pointer at cell (100, 100): each tool's outline passes through the
-// cells named and leaves the ones inside (where it paints) alone, and the
-// cells come back exactly.
+// cells named, just outside what the tool paints, and leaves the ones
+// inside alone; the cells come back exactly.
 TEST_F(HintsTest, BrushOutlineFollowsEachToolsShapeAndIsTakenBack) {
     struct Case {
         const char* name;
         int tool, size;
         std::vector<Point> outlined, untouched;
     } cases[] = {
-        {"disc", kToolCircle, 10, {{110, 100}, {90, 100}, {100, 90}, {100, 110}}, {{100, 100}, {105, 100}}},
-        {"ring", kToolRing, 10, {{110, 100}, {100, 110}}, {{100, 100}}},
+        {"disc", kToolCircle, 10, {{111, 100}, {89, 100}, {100, 89}, {100, 111}}, {{100, 100}, {110, 100}, {100, 90}}},
+        {"ring", kToolRing, 10, {{111, 100}, {100, 111}}, {{100, 100}, {110, 100}}},
         {"small disc", kToolCircle, 1, {{98, 98}, {102, 102}}, {{100, 100}}},
         {"horizontal line", kToolHorizontal, 10, {{88, 98}, {112, 100}, {100, 98}}, {{100, 99}}},
         {"vertical line", kToolVertical, 10, {{99, 88}, {101, 112}, {99, 100}}, {{100, 100}}},
