@@ -143,7 +143,7 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
             }
             break;
         }
-        if (code >= 1 && code <= 127) HandleKey(g, code);
+        if (code >= 1 && code <= 127 && TypesLetter(event.key.keysym.mod)) HandleKey(g, code);
         break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -160,7 +160,8 @@ void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event) {
             ChangeMagnifier(g, event.button.button == SDL_BUTTON_WHEELUP ? 1 : -1);
             FlipScreen(g);
         } else if ((event.button.button == SDL_BUTTON_WHEELDOWN || event.button.button == SDL_BUTTON_WHEELUP) &&
-                   PageLibrary(g, event.button.button == SDL_BUTTON_WHEELUP ? -1 : 1)) {
+                   (PageLibrary(g, event.button.button == SDL_BUTTON_WHEELUP ? -1 : 1) ||
+                    PageSearch(g, event.button.button == SDL_BUTTON_WHEELUP ? -1 : 1))) {
             // The open stamp library pages instead of sizing the brush.
             UnlockScreen(g);
             DrawStatusLine(g, loop.stepsPerSecond, event.button.x, event.button.y);

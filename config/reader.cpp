@@ -397,6 +397,10 @@ void ResetRules(GameState& g) {
     // What a world opts into goes with its rules: another configuration
     // starts from the plain menu and status line.
     g.guide.showStates = g.guide.hoverNames = g.guide.searchKey = 0;
+    g.guide.brushOutline = g.guide.cellInfo = g.guide.statusWrap = g.guide.notes = 0;
+    g.guide.searchFirst = 0;
+    g.guide.note[0] = 0;
+    g.guide.statusMore[0] = 0;
     g.guide.searching = false;
     g.guide.query[0] = 0;
     std::memset(g.guide.elementInfo, 0, sizeof g.guide.elementInfo);

@@ -24,6 +24,10 @@ int* IntegerSetting(GameState& g, const std::string& key) {
     if (key == "showstates") return &g.guide.showStates;
     if (key == "hovernames") return &g.guide.hoverNames;
     if (key == "search") return &g.guide.searchKey;
+    if (key == "brushoutline") return &g.guide.brushOutline;
+    if (key == "cellinfo") return &g.guide.cellInfo;
+    if (key == "statuswrap") return &g.guide.statusWrap;
+    if (key == "notes") return &g.guide.notes;
     if (key == "floor") return &g.tools.floor;
     if (key == "wholestrokes") return &g.tools.wholeStrokes;
     static const char* const kBrushKeys[7] = {"brushsize0", "brushsize1", "brushsize2", "brushsize3",

@@ -2,6 +2,7 @@
 // screen/guide.h).
 #include "screen/guide.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -144,6 +145,7 @@ bool OpenSearch(GameState& g) {
     if (!g.guide.searchKey) return false;
     g.guide.searching = true;
     g.guide.query[0] = 0;
+    g.guide.searchFirst = 0;
     RedrawMenu(g);
     return true;
 }
@@ -151,6 +153,7 @@ bool OpenSearch(GameState& g) {
 void CloseSearch(GameState& g) {
     g.guide.searching = false;
     g.guide.query[0] = 0;
+    g.guide.searchFirst = 0;
     RedrawMenu(g);
 }
 
@@ -170,13 +173,72 @@ bool SearchMatches(const GameState& g, int e) {
     return false;
 }
 
-int FirstMatch(const GameState& g) {
-    int best = -1;
-    for (int e = 0; e < 255; ++e) {
-        if (!SearchMatches(g, e) || !OnMenu(g.elementMenuOrder[e]) || !ButtonSurface(g, 256 + e)) continue;
-        if (best < 0 || g.elementMenuOrder[e] < g.elementMenuOrder[best]) best = e;
+int SearchRank(const GameState& g, int e) {
+    if (!SearchMatches(g, e)) return -1;
+    const size_t letters = strnlen(g.guide.query, kQuerySize);
+    const size_t length = strnlen(g.elementName[e], kNameSize);
+    size_t same = 0;
+    while (same < letters && same < length &&
+           std::tolower(static_cast<unsigned char>(g.elementName[e][same])) ==
+               std::tolower(static_cast<unsigned char>(g.guide.query[same])))
+        ++same;
+    if (same == letters) return length == letters ? 0 : 1;
+    return 2;
+}
+
+int SearchMatchList(const GameState& g, int* out) {
+    int n = 0;
+    for (int e = 0; e < 255; ++e)
+        if (SearchMatches(g, e) && OnMenu(g.elementMenuOrder[e]) && ButtonSurface(g, 256 + e)) out[n++] = e;
+    std::stable_sort(out, out + n, [&g](int a, int b) {
+        const int ra = SearchRank(g, a), rb = SearchRank(g, b);
+        if (ra != rb) return ra < rb;
+        return g.elementMenuOrder[a] < g.elementMenuOrder[b];
+    });
+    return n;
+}
+
+int SearchPageSize(const GameState& g, const int* ids, int n, int first) {
+    // The column runs from the top strip to the status line.
+    const long room = static_cast<long>(g.playfieldHeight) + 80;
+    long cursor = 40;
+    int shown = 0;
+    for (int k = std::max(first, 0); k < n; ++k) {
+        SDL_Surface* picture = ButtonSurface(g, 256 + ids[k]);
+        if (!picture) continue;
+        if (shown > 0 && cursor + picture->h > room) break;
+        cursor += picture->h + 2;
+        ++shown;
     }
-    return best;
+    return shown;
+}
+
+bool PageSearch(GameState& g, int pages) {
+    if (!g.guide.searching || !g.guide.query[0]) return false;
+    int ids[255];
+    const int n = SearchMatchList(g, ids);
+    int first = std::clamp(g.guide.searchFirst, 0, std::max(n - 1, 0));
+    if (pages > 0) {
+        const int shown = SearchPageSize(g, ids, n, first);
+        if (first + shown < n) first += shown;
+    } else if (pages < 0) {
+        // Back to the page that ends just before the one shown.
+        int start = 0;
+        while (start < first) {
+            const int shown = std::max(SearchPageSize(g, ids, n, start), 1);
+            if (start + shown >= first) break;
+            start += shown;
+        }
+        first = start;
+    }
+    g.guide.searchFirst = first;
+    RedrawMenu(g);
+    return true;
+}
+
+int FirstMatch(const GameState& g) {
+    int ids[255];
+    return SearchMatchList(g, ids) > 0 ? ids[0] : -1;
 }
 
 void SearchKey(GameState& g, int sym, int unicode) {
@@ -189,12 +251,18 @@ void SearchKey(GameState& g, int sym, int unicode) {
         g.guide.query[0] = 0;
         if (e >= 0) SelectElement(g, e, 1);  // shows its group too
         RedrawMenu(g);
+    } else if (sym == SDLK_PAGEDOWN || sym == SDLK_DOWN) {
+        PageSearch(g, 1);
+    } else if (sym == SDLK_PAGEUP || sym == SDLK_UP) {
+        PageSearch(g, -1);
     } else if (sym == SDLK_BACKSPACE) {
         if (letters > 0) g.guide.query[letters - 1] = 0;
+        g.guide.searchFirst = 0;
         RedrawMenu(g);
     } else if (unicode >= 32 && unicode < 127 && letters + 1 < static_cast<size_t>(kQuerySize)) {
         g.guide.query[letters] = static_cast<char>(unicode);
         g.guide.query[letters + 1] = 0;
+        g.guide.searchFirst = 0;
         RedrawMenu(g);
     }
 }
@@ -205,9 +273,15 @@ std::string SearchLine(const GameState& g) {
     if (query.empty()) return line + "   (type part of a name; Esc leaves)";
     int first = FirstMatch(g);
     if (first < 0) return line + "   nothing matches (Backspace, Esc)";
-    int count = 0;
-    for (int e = 0; e < 255; ++e)
-        if (SearchMatches(g, e) && OnMenu(g.elementMenuOrder[e]) && ButtonSurface(g, 256 + e)) ++count;
-    return line + "   " + std::to_string(count) + " found; Return picks " +
+    int ids[255];
+    const int count = SearchMatchList(g, ids);
+    std::string found = std::to_string(count) + " found";
+    const int from = std::clamp(g.guide.searchFirst, 0, count - 1);
+    const int shown = SearchPageSize(g, ids, count, from);
+    if (shown < count) {
+        // Not all fit the column: say which are shown and how to reach the rest.
+        found += " (" + std::to_string(from + 1) + "-" + std::to_string(from + shown) + ", Page Up/Down)";
+    }
+    return line + "   " + found + "; Return picks " +
            std::string(g.elementName[first], strnlen(g.elementName[first], kNameSize)) + ", or click one";
 }

@@ -43,13 +43,27 @@ void CloseSearch(GameState& g);
 // group and its name holds the letters typed, in any case. With no letters
 // typed nothing matches and the column shows the current group.
 bool SearchMatches(const GameState& g, int e);
+// SearchRank: how well element e matches the open search: 0 its name is
+// the letters typed (in any case), 1 it starts with them, 2 it holds them
+// elsewhere; -1 no match.
+int SearchRank(const GameState& g, int e);
+// SearchMatchList: the matches the column offers, best rank first, each
+// rank in menu order; returns how many (out has room for 255).
+int SearchMatchList(const GameState& g, int* out);
+// SearchPageSize: how many of the n matches in ids, from index first on,
+// the element column shows above the status line (at least one).
+int SearchPageSize(const GameState& g, const int* ids, int n, int first);
+// PageSearch: the column shows the next (pages > 0) or previous page of
+// matches; false while no search with letters is open.
+bool PageSearch(GameState& g, int pages);
 // FirstMatch: the match the search's Return picks (the first in the
 // column's order), -1 when there is none.
 int FirstMatch(const GameState& g);
 // SearchKey: a key pressed while the search is open (SDL 1.2 symbol and
 // the character it types): letters narrow it, Backspace takes the last one
 // back, Return puts the first match on the left button and closes it,
-// Escape closes it. Every key goes to the open search.
+// Page Down/Up (and the arrows) show the next or previous matches, Escape
+// closes it. Every key goes to the open search.
 void SearchKey(GameState& g, int sym, int unicode);
 // SearchLine: the status line while the search is open.
 std::string SearchLine(const GameState& g);

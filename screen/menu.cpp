@@ -18,6 +18,7 @@
 #include "services/services.h"
 #include "screen/buttons.h"
 #include "screen/guide.h"
+#include "screen/hints.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
 
@@ -162,9 +163,16 @@ void DrawElementColumn(GameState& g) {
         return listed && ButtonSurface(g, 256 + e) != nullptr;
     };
     int n = MenuOrder(g.elementMenuOrder, shown, ids);
+    int from = 0;
+    if (filtered) {
+        // The best matches first, a page of them at a time.
+        n = SearchMatchList(g, ids);
+        from = std::clamp(g.guide.searchFirst, 0, std::max(n - 1, 0));
+        n = from + SearchPageSize(g, ids, n, from);
+    }
     long cursor = 40;
     int x = g.playfieldWidth + 44;
-    for (int k = 0; k < n; ++k) {
+    for (int k = from; k < n; ++k) {
         int e = ids[k];
         SDL_Surface* picture = ButtonSurface(g, 256 + e);
         // Left button blue, middle red, right green, mixed where one element
@@ -318,28 +326,47 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
                   static_cast<long>(g.playfieldWidth), static_cast<long>(g.playfieldHeight),
                   static_cast<long>(stepsPerSecond), g.elementName[g.drawtype1 & 0xFF],
                   g.elementName[cell & 0xFF]);
-    // The modes show for as long as they are on; off, the line is the plain one.
-    std::string text = line;
+    // The modes show for as long as they are on; off, the line is the plain
+    // one. The recording's clock leads, so no narrow window cuts it off.
+    std::string text = RecorderClock(g) + line + CellInfo(g, cell);
     if (g.tools.emptyOnly) text += "  [Into empty only]";
-    if (g.recorder) {
-        unsigned seconds = (gPlatform.tick() - g.recorder->startedMs) / 1000;
-        char clock[48];
-        std::snprintf(clock, sizeof clock, "  %s %u:%02u", Recording(g) ? "REC" : "PLAY", seconds / 60, seconds % 60);
-        text += clock;
-    }
     // A stamp mode says what the pointer does while it lasts.
-    return text + StampStatus(g);
+    return text + StampStatus(g) + TypingStatus(g) + NoteStatus(g);
+}
+
+std::string RecorderClock(const GameState& g) {
+    if (!g.recorder) return "";
+    unsigned seconds = (gPlatform.tick() - g.recorder->startedMs) / 1000;
+    char clock[48];
+    std::snprintf(clock, sizeof clock, "%s %u:%02u  ", Recording(g) ? "REC" : "PLAY", seconds / 60, seconds % 60);
+    return clock;
+}
+
+std::string StatusLineText(const GameState& g, int stepsPerSecond, int pointerX, int pointerY) {
+    if (g.guide.searching) return SearchLine(g);
+    std::string line = HoverText(g, pointerX, pointerY);
+    // A button's words do not hide a recording's clock.
+    if (!line.empty()) return RecorderClock(g) + line;
+    return FormatStatusLine(g, stepsPerSecond, PlayfieldPixel(g, pointerX, pointerY));
+}
+
+// KeepStatusMore: in a world that continues the status line, what does not
+// fit the window goes to g.guide.statusMore, drawn over the playfield's
+// top edge when the screen is presented.
+static void KeepStatusMore(GameState& g, std::string* line) {
+    g.guide.statusMore[0] = 0;
+    if (!g.guide.statusWrap || !g.screen) return;
+    StatusParts parts = SplitStatusLine(*line, g.screen->w - 6, StatusTextWidth, g);
+    *line = parts.first;
+    const size_t n = std::min(parts.rest.size(), sizeof g.guide.statusMore - 1);
+    std::memcpy(g.guide.statusMore, parts.rest.data(), n);
+    g.guide.statusMore[n] = 0;
 }
 
 void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY) {
     if (!g.screen) return;
-    std::string line;
-    if (g.guide.searching) {
-        line = SearchLine(g);
-    } else {
-        line = HoverText(g, pointerX, pointerY);
-        if (line.empty()) line = FormatStatusLine(g, stepsPerSecond, PlayfieldPixel(g, pointerX, pointerY));
-    }
+    std::string line = StatusLineText(g, stepsPerSecond, pointerX, pointerY);
+    KeepStatusMore(g, &line);
     SDL_Surface* text = nullptr;
     if (g.smallFont) {
         SDL_Color white = {255, 255, 255, 0};

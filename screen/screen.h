@@ -41,6 +41,13 @@ void DrawStatusLine(GameState& g, int stepsPerSecond, int pointerX, int pointerY
 // FormatStatusLine: the status text for a step count and the cell value under
 // the pointer ("Resolution: ... Mouse: <name>").
 std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell);
+// StatusLineText: the whole status line for the pointer at (x, y): the
+// open search, or the words of the button under the pointer (after the
+// recording's clock), or the plain line.
+std::string StatusLineText(const GameState& g, int stepsPerSecond, int pointerX, int pointerY);
+// RecorderClock: "REC m:ss  " while recording, "PLAY m:ss  " while playing
+// back, "" otherwise: the status line starts with it.
+std::string RecorderClock(const GameState& g);
 // DrawButton: draws one button (if it fits inside the screen) and appends it
 // to the hit list in any case while the list has room. A null picture draws
 // and records nothing.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "services/platform.h"
 #include "services/services.h"
+#include "screen/hints.h"
 #include "screen/screen.h"
 #include "screen/tools.h"
 
@@ -237,6 +239,21 @@ std::string StampFileName(long long millis) {
     return name;
 }
 
+std::string StampTitle(const std::string& name) {
+    // The names StampFileName gives: 13 digits, the date, the time, ".png".
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    bool ours = name.size() == 33 && name[13] == '-' && name[22] == '-' && name.compare(29, 4, ".png") == 0;
+    for (size_t i = 0; ours && i < 29; ++i)
+        if (i != 13 && i != 22 && !std::isdigit(static_cast<unsigned char>(name[i]))) ours = false;
+    if (!ours) return name;
+    const int month = std::stoi(name.substr(18, 2));
+    if (month < 1 || month > 12) return name;
+    const int day = std::stoi(name.substr(20, 2));
+    return "made " + std::to_string(day) + " " + kMonths[month - 1] + " " + name.substr(14, 4) + " at " +
+           name.substr(23, 2) + ":" + name.substr(25, 2) + ":" + name.substr(27, 2);
+}
+
 bool SaveStamp(const GameState& g, const DecodedGame& piece, const std::string& folder, std::string* path) {
     std::vector<uint8_t> bytes;
     std::string reason;
@@ -400,15 +417,20 @@ bool StampButtonsUp(GameState& g) {
     DecodedGame piece;
     if (!CopyCells(g, s.anchorX, s.anchorY, s.cornerX, s.cornerY, &piece)) return true;
     StampStore* store = Store(g);
+    const std::string size = std::to_string(piece.width) + " x " + std::to_string(piece.height);
     if (mode == kStampSelectSave) {
         std::string path;
-        SaveStamp(g, piece, StampFolder(g), &path);
+        if (SaveStamp(g, piece, StampFolder(g), &path))
+            SetNote(g, "Stamp saved, " + StampTitle(path.substr(path.find_last_of('/') + 1)) + ": K shows the stamps");
         return true;
     }
     if (!store) return true;
     if (mode == kStampSelectCut) {
         SaveSnapshot(g);
         EmptyCells(g, s.anchorX, s.anchorY, s.cornerX, s.cornerY);
+        SetNote(g, "Cut " + size + " cells: Ctrl+V pastes, Ctrl+Z brings them back");
+    } else {
+        SetNote(g, "Copied " + size + " cells: Ctrl+V pastes");
     }
     store->clipboard = std::move(piece);
     return true;
@@ -457,7 +479,7 @@ bool DeleteStampAt(GameState& g, int x, int y) {
     StampStore* store = g.stamps.store;
     const std::string path = StampFolder(g) + "/" + store->library[index].name;
     ReleaseMouseButtons(g, true);
-    if (!gPlatform.confirm(("Delete the stamp " + store->library[index].name + "?").c_str())) return false;
+    if (!gPlatform.confirm(("Delete the stamp " + StampTitle(store->library[index].name) + "?").c_str())) return false;
     if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
         ShowMessage(("Couldn't delete the stamp " + path + ": " + std::strerror(errno) + ".").c_str());
         return false;

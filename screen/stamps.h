@@ -66,6 +66,9 @@ std::string StampFolder(const GameState& g);
 // StampFileName: the file name of a stamp saved at `millis` (milliseconds
 // since 1970): names sort newest first.
 std::string StampFileName(long long millis);
+// StampTitle: a stamp file's name for the player: "made 16 Dec 2026 at
+// 06:04:25" for the names StampFileName gives, the file name otherwise.
+std::string StampTitle(const std::string& name);
 // SaveStamp: writes the piece as a new stamp file in `folder` (made if
 // missing); *path receives its full path. False after a message.
 bool SaveStamp(const GameState& g, const DecodedGame& piece, const std::string& folder, std::string* path);

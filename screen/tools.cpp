@@ -9,6 +9,7 @@
 #include "services/services.h"
 #include "services/platform.h"
 #include "screen/guide.h"
+#include "screen/hints.h"
 #include "services/recording.h"
 #include "screen/screen.h"
 #include "screen/stamps.h"
@@ -40,8 +41,22 @@ enum KeyMods : int {
 
 bool PauseKey(GameState& g, int, int) { TogglePause(g); return true; }
 bool StepKey(GameState& g, int, int) { StepOnce(g); return true; }
-bool UndoKey(GameState& g, int, int) { return UndoPlayfield(g); }
-bool RedoKey(GameState& g, int, int) { return RedoPlayfield(g); }
+// A key with Ctrl ends the typing (it types no letter): the undo that
+// follows takes the typed letters back as one step.
+void EndTyping(GameState& g) {
+    g.textElement = -1;
+    g.tools.typingSnapshot = false;
+}
+bool UndoKey(GameState& g, int, int) {
+    const bool typing = g.textElement != -1;
+    EndTyping(g);
+    return UndoPlayfield(g) || typing;
+}
+bool RedoKey(GameState& g, int, int) {
+    const bool typing = g.textElement != -1;
+    EndTyping(g);
+    return RedoPlayfield(g) || typing;
+}
 bool MagnifierKey(GameState& g, int, int) { ToggleMagnifier(g); return true; }
 bool PickKey(GameState& g, int x, int y) { return PickElement(g, x, y); }
 bool EmptyOnlyKey(GameState& g, int, int) { ToggleEmptyOnly(g); return true; }
@@ -54,16 +69,28 @@ bool ZoomKey(GameState& g, int, int) {
     // Only scales whose window fits the desktop are offered.
     int deskW = 0, deskH = 0;
     if (!gPlatform.desktopSize(&deskW, &deskH)) deskW = deskH = 0;
-    SetWindowScale(g, NextWindowScale(g, deskW, deskH));
+    const int scale = NextWindowScale(g, deskW, deskH);
+    // Nothing larger fits: the player hears why the window stays.
+    if (scale == 1 && WindowScale(g) == 1) SetNote(g, "F11: no larger zoom fits this screen");
+    SetWindowScale(g, scale);
     return true;
 }
 // Recording and playback live above the screen: the main loop runs them
 // when ToolKeyFor names them.
 bool MainLoopKey(GameState&, int, int) { return false; }
 bool SearchKey(GameState& g, int, int) { return OpenSearch(g); }
-bool CopyKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCopy); }
-bool CutKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectCut); }
-bool PasteKey(GameState& g, int, int) { return StartStampMode(g, kStampPaste); }
+bool CopyKey(GameState& g, int, int) {
+    EndTyping(g);
+    return StartStampMode(g, kStampSelectCopy);
+}
+bool CutKey(GameState& g, int, int) {
+    EndTyping(g);
+    return StartStampMode(g, kStampSelectCut);
+}
+bool PasteKey(GameState& g, int, int) {
+    EndTyping(g);
+    return StartStampMode(g, kStampPaste);
+}
 bool SaveStampKey(GameState& g, int, int) { return StartStampMode(g, kStampSelectSave); }
 bool TurnStampKey(GameState& g, int, int) { return TurnClipboard(g); }
 bool MirrorStampKey(GameState& g, int, int) { return MirrorClipboard(g, true); }
@@ -150,15 +177,18 @@ bool ModsMatch(KeyMods want, int mods) {
 
 ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor) {
     for (const ToolKey& key : kToolKeys) {
-        // Every character is the text tool's while its cursor exists (Ctrl+Z
-        // types character 26 there); only keys that type nothing still act.
-        if (textCursor && !key.whileTyping) continue;
+        // Every plain character is the text tool's while its cursor exists;
+        // keys that type nothing, and keys with Ctrl or Alt held (which
+        // never type), still act.
+        if (textCursor && !key.whileTyping && !(mods & (kModCtrl | kModAlt))) continue;
         if (key.sym != 0 ? key.sym != sym : key.character != unicode) continue;
         if (!ModsMatch(key.mods, mods)) continue;
         return key.command;
     }
     return kToolKeyNone;
 }
+
+bool TypesLetter(int mods) { return !(mods & (kModCtrl | kModAlt)); }
 
 bool RunToolCommand(GameState& g, ToolCommand command, int x, int y) {
     for (const ToolKey& key : kToolKeys)
@@ -192,53 +222,46 @@ bool PickElement(GameState& g, int x, int y) {
 void ToggleEmptyOnly(GameState& g) { g.tools.emptyOnly = !g.tools.emptyOnly; }
 
 const char* HelpText() {
-    return "Keys\n"
-           "  Space\tpause, or resume at the speed that ran before\n"
-           "  F\tone step (pauses a running game first)\n"
-           "  Ctrl+Z\tundo: the playfield before the last stroke, typing, new, load or turn\n"
-           "  Ctrl+Y, Ctrl+Shift+Z\tredo\n"
-           "  Z\tmagnifier beside the pointer; Ctrl+wheel changes its zoom\n"
-           "  E\teyedropper: the element under the pointer on the left button\n"
-           "  I, Insert\tpaint only into empty cells, on or off\n"
-           "  F1, ?\tthis help\n"
-           "  F11\twindow zoom 1x, 2x, 3x, as far as the screen has room\n"
-           "  F9\trecord the session into the world's recordings/ folder, or stop\n"
-           "  F10\tplay the newest recording back, or stop the playback\n"
-           "  /\tfind an element by part of its name (where the world offers it):\n"
-           "  \ttype, then Return or a click picks it; Backspace, Esc leaves\n"
-           "  While typing: Backspace takes back the last letter, Esc ends typing\n"
+    // Short lines, few of them: the box must fit a laptop's screen (768
+    // pixels high) with its OK button.
+    return
+           "Keys\n"
+           "  Space  pause or resume     F  one step     F1, ?  this help\n"
+           "  Ctrl+Z  undo a stroke, typing, new, load or turn;  Ctrl+Y  redo\n"
+           "  Z  magnifier (Ctrl+wheel zooms)   E  eyedropper\n"
+           "  I, Insert  paint only into empty cells, on or off\n"
+           "  F11  window zoom    F9  record, or stop    F10  play it back\n"
+           "  /  find an element (where the world offers it): type part of its\n"
+           "     name; Return or a click picks, Page Up/Down shows more\n"
+           "  Typing (text tool): Backspace takes a letter back, Esc ends;\n"
+           "     keys with Ctrl or Alt never type, Ctrl+Z undoes the typing\n"
            "\n"
            "Stamps\n"
-           "  Ctrl+C, then drag\tcopy a rectangle of the playfield\n"
-           "  Ctrl+X, then drag\tcopy it and empty it (Ctrl+Z brings it back)\n"
-           "  Ctrl+V\tpaste: the copy follows the pointer, a left click places it\n"
-           "  \t(again and again; empty cells of it leave what is under them)\n"
-           "  R\tturn the paste a quarter turn;  Shift+R mirror it left to right;\n"
-           "  \tCtrl+Shift+R mirror it top to bottom\n"
-           "  S, then drag\tsave a rectangle as a stamp in the world's stamps folder\n"
-           "  K\tthe stamp library: a click pastes a stamp, wheel or Page Up/Down\n"
-           "  \tpages, Delete removes the stamp under the pointer\n"
-           "  Esc, right button\tleave copying, pasting or the library\n"
-           "  (Space, F, Z, E, I, ?, /, R, S, K, Esc, Delete and the Ctrl keys only\n"
-           "  while no text cursor is placed: with one, every key types.)\n"
+           "  Ctrl+C or Ctrl+X, then drag  copy a rectangle, or cut it out\n"
+           "  Ctrl+V  paste where you click (again and again); R turns it,\n"
+           "     Shift+R mirrors it, Ctrl+Shift+R flips it\n"
+           "  S, then drag  save a stamp;   K  the stamp library: a click\n"
+           "     pastes, the wheel or Page Up/Down pages, Delete removes\n"
+           "  Esc, right button  leave copying, pasting or the library\n"
+           "  (While a text cursor is placed, plain letter keys type.)\n"
            "\n"
            "Mouse\n"
-           "  left, middle, right button\tpaint with the element chosen for it\n"
-           "  Shift+drag\ta joined line;  Ctrl\ta line back to the last point\n"
-           "  Alt\ta rectangle;  Ctrl+Alt\ta filled rectangle\n"
-           "  wheel\tbrush size\n"
+           "  left, middle, right button  paint with that button's element\n"
+           "  wheel  brush size;   Shift+drag  a joined line\n"
+           "  Ctrl  a line back to the last point;   Alt  a rectangle;\n"
+           "     Ctrl+Alt  a filled rectangle\n"
            "\n"
            "Buttons\n"
-           "  left strip: groups;  right strip: elements (left, middle, right click\n"
-           "  choose for that button)\n"
-           "  bottom: tools (circle, ring, horizontal, vertical, random, text) and\n"
-           "  brush sizes (a right click swaps them for the slider)\n"
-           "  top: new, save, load (right: nearest colours), editor, pause (right:\n"
-           "  1 step/s), slow, play, fast, gravity, border, turn right, turn left;\n"
-           "  where pictures are given: undo (right: redo), step\n"
-           "  Where the world offers it, the status line names the button under the\n"
-           "  pointer, and the running speed, gravity upside down and a closed\n"
-           "  border are outlined.\n";
+           "  left: groups;   right: elements (a left, middle or right\n"
+           "     click chooses for that mouse button)\n"
+           "  bottom: tools (circle, ring, lines, random, text) and brush\n"
+           "     sizes (a right click swaps them for the slider)\n"
+           "  top: new, save, load (right: by nearest colours), editor,\n"
+           "     pause (right: 1 step/s), slow, play, fast, gravity, border,\n"
+           "     turns; where pictures are given: undo (right: redo), step\n"
+           "  Where the world offers it, the status line names the button\n"
+           "  under the pointer, and the running speed, gravity upside down\n"
+           "  and a closed border are outlined.\n";
 }
 
 void ToggleMagnifier(GameState& g) {
@@ -286,9 +309,18 @@ void PresentScreen(GameState& g) {
     CoveredPixels stampUnder;
     const bool stampShown =
         g.stamps.mode != kStampOff && (gPlatform.mouseState(&px, &py), DrawStampOverlay(g, px, py, &stampUnder));
+    // The brush outline and the status line's continuation, where the world
+    // shows them, go the same way.
+    std::vector<CoveredCell> hintUnder;
+    if (g.guide.brushOutline) {
+        gPlatform.mouseState(&px, &py);
+        DrawBrushOutline(g, px, py, &hintUnder);
+    }
+    DrawStatusMore(g, &hintUnder);
     MagnifierPlace m;
     if (g.tools.magnifierFactor <= 0 || (gPlatform.mouseState(&px, &py), !MagnifierBox(g, px, py, &m))) {
         SDL_Flip(g.screen);
+        RestoreCells(g, hintUnder);
         if (stampShown) RestoreStampOverlay(g, stampUnder);
         return;
     }
@@ -313,6 +345,7 @@ void PresentScreen(GameState& g) {
     SDL_Flip(g.screen);
     for (int j = 0; j < m.side; ++j)
         std::memcpy(pixels + (m.by + j) * pitch + m.bx, &under[static_cast<size_t>(j) * m.side], m.side);
+    RestoreCells(g, hintUnder);
     if (stampShown) RestoreStampOverlay(g, stampUnder);
 }
 

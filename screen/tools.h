@@ -99,8 +99,12 @@ enum ToolCommand : int {
 // screen/tools.cpp (one row per key). `sym` is the SDL 1.2 key
 // symbol, `unicode` the character it types (0 none), `mods` the modifier
 // bits (kModShift, kModCtrl, kModAlt); with a text cursor only keys that
-// type no character count.
+// type no character count, and keys with Ctrl or Alt held (Ctrl+Z there
+// ends the typing and undoes it).
 ToolCommand ToolKeyFor(int sym, int unicode, int mods, bool textCursor);
+// TypesLetter: whether a key press with these modifier bits may stamp its
+// character with the text tool: not with Ctrl or Alt held.
+bool TypesLetter(int mods);
 
 // RunToolCommand: does what the tool asks, with the pointer at (x, y) in
 // window coordinates. True when the playfield or the menu changed and the

@@ -120,7 +120,12 @@ def group_tile(name, colours):
 TOOL = 32          # tool buttons: 32 x 32
 SIZE_W = 30        # size buttons: 30 x 32
 SLIDER_W = 210     # the slider spans the seven size buttons
-COMMAND = 34       # commands: 34 x 34
+COMMAND = 34       # commands: drawn 34 x 34, then kept COMMAND_WIDTH wide
+# Fourteen command buttons (with undo and step, scripts/make_tool_pictures.py)
+# fit the start-up window's row (459 pixels from x 44, 4 between buttons)
+# only this narrow; the long captions keep more room.
+COMMAND_WIDTH = {"pause": 29, "gravity": 34, "border": 33, "turnright": 27}
+NARROW = 26
 FACE, EDGE, LIGHT = grey(3), grey(6), grey(14)
 SIZES = [58, 42, 30, 18, 10, 6, 2]  # what the size buttons select (world/settings)
 
@@ -262,7 +267,19 @@ def command_pictures():
     image, draw = base("Left")
     turn(draw, clockwise=False)
     pics["turnleft"] = image
-    return pics
+    return {name: narrow(image, COMMAND_WIDTH.get(name, NARROW)) for name, image in pics.items()}
+
+
+def narrow(image, width):
+    """The middle `width` columns of a command button, its rim drawn again."""
+    left = (COMMAND - width) // 2
+    image = image.crop((left, 0, left + width, COMMAND))
+    draw = ImageDraw.Draw(image)
+    draw.line((0, 0, 0, COMMAND - 1), fill=FACE)
+    draw.line((width - 1, 0, width - 1, COMMAND - 1), fill=FACE)
+    draw.line((1, 1, 1, COMMAND - 2), fill=EDGE)
+    draw.line((width - 2, 1, width - 2, COMMAND - 2), fill=EDGE)
+    return image
 
 
 def icon_picture(colour):

@@ -3,9 +3,10 @@
 
     scripts/make_tool_pictures.py
 
-Writes world/img/cmd_undo.bmp and world/img/cmd_step.bmp, 34 x 34 like the
-other command buttons (a grey face with a rim, a drawing, the caption in a
-7-pixel capital font), which world/menuitems names with "Icon undo" and
+Writes world/img/cmd_undo.bmp and world/img/cmd_step.bmp, drawn 34 x 34 like
+the other command buttons (a grey face with a rim, a drawing, the caption in a
+7-pixel capital font) and kept 26 pixels wide (WIDTH): fourteen command
+buttons fit the start-up window's row only that narrow, which world/menuitems names with "Icon undo" and
 "Icon step". Only the game's own colours are used: black, white and the
 greys 15, 31, ..., 239 of its palette.
 
@@ -27,6 +28,7 @@ def grey(i):
 WHITE = (255, 255, 255)
 FACE, EDGE, LIGHT = grey(3), grey(6), grey(14)
 SIZE = 34
+WIDTH = 26
 
 GLYPHS = {
     "U": ["#..#", "#..#", "#..#", "#..#", "#..#", "#..#", ".##."],
@@ -66,17 +68,27 @@ class Picture:
                         self.put(x + i, SIZE - 10 + j, WHITE)
             x += len(GLYPHS[c][0]) + 1
 
+    def narrow(self, width):
+        """The middle `width` columns, with the rim drawn again at the new sides."""
+        left = (SIZE - width) // 2
+        self.pixels = [row[left:left + width] for row in self.pixels]
+        for y in range(SIZE):
+            self.pixels[y][0] = self.pixels[y][width - 1] = FACE
+            if 1 <= y <= SIZE - 2:
+                self.pixels[y][1] = self.pixels[y][width - 2] = EDGE
+
     def save(self, path):
+        width = len(self.pixels[0])
         colours = sorted({c for row in self.pixels for c in row})
         index = {c: i for i, c in enumerate(colours)}
         palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in colours)
         palette += b"\0\0\0\0" * (256 - len(colours))
-        row_size = (SIZE + 3) & ~3
-        image = b"".join(bytes(index[c] for c in row) + b"\0" * (row_size - SIZE)
+        row_size = (width + 3) & ~3
+        image = b"".join(bytes(index[c] for c in row) + b"\0" * (row_size - width)
                          for row in reversed(self.pixels))  # BMP rows run bottom-up
         offset = 14 + 40 + len(palette)
         header = struct.pack("<2sIHHI", b"BM", offset + len(image), 0, 0, offset)
-        info = struct.pack("<IiiHHIIiiII", 40, SIZE, SIZE, 1, 8, 0, len(image), 2835, 2835, 256, 0)
+        info = struct.pack("<IiiHHIIiiII", 40, width, SIZE, 1, 8, 0, len(image), 2835, 2835, 256, 0)
         with open(path, "wb") as out:
             out.write(header + info + palette + image)
 
@@ -96,6 +108,7 @@ def undo_picture():
         p.rect(cx - 8 + i, cy - r - i + 0, 1, 2 * i + 2 - 0, LIGHT)
     p.rect(cx + r - 1, cy, 2, 3, LIGHT)  # the tail coming down
     p.caption("UNDO")
+    p.narrow(WIDTH)
     return p
 
 
@@ -106,6 +119,7 @@ def step_picture():
         p.rect(10 + i, 6 + i // 2, 1, 15 - 2 * (i // 2), LIGHT)
     p.rect(20, 6, 3, 15, LIGHT)
     p.caption("STEP")
+    p.narrow(WIDTH)
     return p
 
 

@@ -175,6 +175,14 @@ struct GuideState {
     char query[kQuerySize];  // letters typed into the open search, 0-terminated
     char elementInfo[kElementCount][kInfoSize];  // "Describe Element": one line each, "" none
     char groupInfo[256][kInfoSize];              // "Describe Group": one line each, "" none
+    int brushOutline; // "Set brushoutline": non-zero outlines the brush under the pointer, shows the text caret
+    int cellInfo;     // "Set cellinfo": non-zero adds the state and description of the cell under the pointer
+    int statusWrap;   // "Set statuswrap": non-zero continues a status line too wide for the window over the playfield's top edge
+    int notes;        // "Set notes": non-zero gives keys that change nothing visible a short note in the status line
+    int searchFirst;  // index of the first match the search column shows, 0..matches-1
+    char note[kInfoSize];    // the note shown until noteUntil, "" none
+    unsigned noteUntil;      // gPlatform.tick() at which the note goes
+    char statusMore[1024];   // what the last status line could not hold ("Set statuswrap"), "" none
 };
 
 // Stamps: copying, cutting, pasting and keeping pieces of the playfield

@@ -32,10 +32,10 @@ status_tail() {
 element_strip() { /usr/bin/convert "$1" -crop 39x420+460+40 +repage rgb:- | md5sum | cut -d' ' -f1; }
 wall_row() { /usr/bin/convert "$1" -crop 420x1+40+240 +repage -unique-colors txt:- | grep -c '^[0-9]'; }
 
-# look NAME: pauses the game with "pause" (x 188..219) and takes a
+# look NAME: pauses the game with "pause" (x 164..192) and takes a
 # screenshot with the pointer off the playfield.
 look() {
-  press 204 20
+  press 178 20
   park
   sleep 0.5
   shot "$WORK/$1.png"
@@ -47,7 +47,7 @@ look shipped
 [ "$(pixel "$WORK/shipped.png" 240 240)" != "srgb(0,0,0)" ] || fail "the start-up line is empty in the shipped world"
 
 # The editor's "Save to file", over config.cfg.
-press 168 20
+press 147 20   # edit (x 134..159)
 ED=$(wait_window 10 'Element Editor') || fail "no Element Editor window after clicking edit"
 sleep 0.5
 before=$(md5sum <"$WORK/world/config.cfg")

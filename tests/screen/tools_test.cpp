@@ -296,7 +296,7 @@ TEST_F(ToolsTest, KeysOnlyWhereTheGameLeavesThemUnused) {
         {SDLK_f, 'F', shift, false, kToolKeyStep},
         {SDLK_z, 'z', 0, false, kToolKeyMagnifier},
         {SDLK_z, 26, ctrl, false, kToolKeyUndo},
-        {SDLK_z, 26, ctrl, true, kToolKeyNone},
+        {SDLK_z, 26, ctrl, true, kToolKeyUndo},  // Ctrl never types: it undoes while typing too
         {SDLK_z, 26, ctrl | shift, false, kToolKeyRedo},
         {SDLK_y, 25, ctrl, false, kToolKeyRedo},
         {SDLK_z, 0, ctrl | alt, false, kToolKeyNone},
@@ -314,7 +314,8 @@ TEST_F(ToolsTest, KeysOnlyWhereTheGameLeavesThemUnused) {
         {SDLK_c, 3, ctrl, false, kToolKeyCopy},
         {SDLK_x, 24, ctrl, false, kToolKeyCut},
         {SDLK_v, 22, ctrl, false, kToolKeyPaste},
-        {SDLK_v, 22, ctrl, true, kToolKeyNone},
+        {SDLK_v, 22, ctrl, true, kToolKeyPaste},
+        {SDLK_q, 'q', alt, true, kToolKeyNone},  // neither a tool nor a letter (TypesLetter)
         {SDLK_r, 'r', 0, false, kToolKeyTurnStamp},
         {SDLK_r, 'R', shift, false, kToolKeyMirrorStamp},
         {SDLK_r, 'R', 0, false, kToolKeyTurnStamp},  // Caps Lock alone turns
