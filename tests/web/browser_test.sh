@@ -3,8 +3,12 @@
 # played in Chromium under a private Xvfb (see browser_test.js): a press
 # paints and what is painted falls, Space stops it, SAVE downloads a PNG of
 # exactly the cells shown, LOAD takes it back through the browser's file
-# picker, EDIT, F1 and the page's Help button answer on the page, and the
-# saved game is still in the player's world after a reload.
+# picker, the page's list of files opens it again; EDIT, F1 and the page's
+# Help and Zoom buttons answer on the page; F5 reloads; the saved game and
+# a stamp made half a second before a reload are still there after it; two
+# tabs keep each other's stamps; a share link opens the creation in a fresh
+# profile; the game fits 800 x 600 and 1280 x 1024 without scrolling; a
+# finger paints under touch emulation.
 set -euo pipefail
 WEB="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")" && pwd)"
