@@ -10,7 +10,7 @@ const fs = require('fs');
 const path = require('path');
 const WebSocket = require('ws');
 
-const [url, work] = process.argv.slice(2);
+const [url, work, webDir] = process.argv.slice(2);
 const FRAME = 40;      // a cell (x, y) is canvas pixel (x + 40, y + 40)
 const FIELD = 420;     // the shipped world's playfield, cells on a side
 const SAVE_BUTTON = { x: 96, y: 20 };  // the second command button
@@ -121,17 +121,21 @@ class Tab {
             if (m.method === 'Runtime.exceptionThrown') this.logged.push('exception: ' + JSON.stringify(m.params.exceptionDetails));
         });
     }
-    static async open(cdp, url, name, browserContextId) {
+    // `before` (may be null) is a script run in the page before its own.
+    static async open(cdp, url, name, browserContextId, before, wait = true) {
         const { targetId } = await cdp.send('Target.createTarget', { url: 'about:blank', browserContextId });
         const { sessionId } = await cdp.send('Target.attachToTarget', { targetId, flatten: true });
         const tab = new Tab(cdp, sessionId, targetId, name);
         await tab.call('Page.enable');
         await tab.call('Runtime.enable');
         await tab.call('Emulation.setFocusEmulationEnabled', { enabled: true });
+        if (before) await tab.call('Page.addScriptToEvaluateOnNewDocument', { source: before });
         await tab.call('Page.navigate', { url });
-        await tab.started();
+        if (wait) await tab.started();
         return tab;
     }
+    async close() { await this.cdp.send('Target.closeTarget', { targetId: this.targetId }); }
+    async text(id) { return this.evaluate(`document.getElementById(${JSON.stringify(id)}).textContent`); }
     call(method, params) { return this.cdp.send(method, params, this.sessionId); }
     async evaluate(expression) {
         const r = await this.call('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
@@ -276,6 +280,24 @@ async function main() {
     const still = changedCells(paused, await tab.cells());
     if (still.count !== 0) fail(`after Space ${still.count} cells still changed`);
 
+    // Ctrl+Z is the game's while it has the focus: it takes back a stroke.
+    await tab.click({ x: FRAME + 100, y: FRAME + 300 });
+    await tab.park();
+    if (changedCells(paused, await tab.cells()).count < 50) fail('a click while paused painted nothing');
+    // As a player types it: Control held, Z, Control let go.
+    const control = (type) => tab.call('Input.dispatchKeyEvent', { type, key: 'Control', code: 'ControlLeft',
+        windowsVirtualKeyCode: 17, nativeVirtualKeyCode: 17, modifiers: type === 'keyDown' ? 2 : 0 });
+    await control('keyDown');
+    await tab.key('z', 'KeyZ', 90, undefined, 2);
+    await control('keyUp');
+    let undone = null;
+    for (let i = 0; i < 20; ++i) {
+        await sleep(100);
+        undone = changedCells(paused, await tab.cells());
+        if (undone.count === 0) break;
+    }
+    if (undone.count !== 0) fail(`after Ctrl+Z ${undone.count} cells still differ from before the stroke`);
+
     // --- SAVE: a PNG download of exactly the cells shown --------------------
     const done = new Promise((resolve) => cdp.listeners.push((m) => {
         if (m.method === 'Browser.downloadProgress' && m.params.state === 'completed') resolve(m.params);
@@ -340,6 +362,31 @@ async function main() {
     if (reopened.count !== 0) fail(`the list's Open left ${reopened.count} cells unlike the saved game`);
     console.log('the page lists the saved game, and its Open loads it');
 
+    // A saved game dropped onto the page opens in the game.
+    await tab.space();
+    await sleep(800);
+    await tab.space();
+    await sleep(300);
+    const bytes = fs.readFileSync(savedFile).toString('base64');
+    await tab.evaluate(`(() => {
+        const data = Uint8Array.from(atob(${JSON.stringify(bytes)}), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], 'dropped.png', { type: 'image/png' }));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+    })()`);
+    let dropped = null;
+    for (let i = 0; i < 30; ++i) {
+        await sleep(100);
+        dropped = changedCells(savedCells, await tab.cells());
+        if (dropped.count === 0) break;
+    }
+    if (dropped.count !== 0) fail(`the dropped saved game left ${dropped.count} cells unlike it`);
+    console.log('a saved game dropped onto the page opens');
+
+    // A download that fails says so on the page.
+    await tab.evaluate('Module.download("/no/such/file.png", "file.png")');
+    if (!/Couldn't download file\.png/.test(await tab.text('messages'))) fail('a failed download said nothing');
+
     // --- EDIT, help and zoom answer on the page ------------------------------
     await tab.click(EDIT_BUTTON);
     await tab.park();
@@ -388,6 +435,20 @@ async function main() {
     if (!kept.includes(saved[0])) fail('after a reload the world holds: ' + kept.join(' '));
     console.log('after a reload the player\'s world still holds ' + saved[0]);
 
+    // The font is shipped once: the player's world links to it, and the
+    // browser's storage keeps the link, not another copy.
+    const font = await tab.evaluate(`new Promise((done) => {
+        const link = FS.isLink(FS.lstat(${JSON.stringify(WORLD + '/font.ttf')}).mode);
+        const open = indexedDB.open('/home/web_user/.local/share');
+        open.onsuccess = () => {
+            const get = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').get(${JSON.stringify(WORLD + '/font.ttf')});
+            get.onsuccess = () => done({ link, kept: get.result ? { link: get.result.link,
+                bytes: get.result.contents ? get.result.contents.length : 0 } : null });
+        };
+        open.onerror = () => done({ link, kept: 'no database' });
+    })`);
+    if (!font.link || !font.kept || !font.kept.link || font.kept.bytes) fail('the world\'s font: ' + JSON.stringify(font));
+
     // --- A stamp made half a second before a reload is kept -----------------
     const made = await tab.saveStamp(20);
     if (made.length !== 1) fail('S and a drag made the stamps: ' + made.join(' ') + '\n' + tab.log());
@@ -414,7 +475,7 @@ async function main() {
         if (list.join() !== both.sort().join()) fail(`after both reloaded ${t.name} has the stamps ${list}, not ${both}`);
     }
     console.log('two tabs: the stamp made in one is in both, after both reloaded');
-    await cdp.send('Target.closeTarget', { targetId: other.targetId });
+    await other.close();
 
     // --- Share by link, opened in a fresh profile -----------------------------
     await tab.call('Page.bringToFront');
@@ -450,7 +511,28 @@ async function main() {
     for (const c of new Set([...sent.keys(), ...arrived.keys()])) off += Math.abs((sent.get(c) || 0) - (arrived.get(c) || 0));
     if (off > sharedCount / 20) fail(`the shared creation arrived with ${off} cells of other colours than the sender's`);
     console.log(`a ${link.length}-character link opened the creation in a fresh profile`);
-    await cdp.send('Target.closeTarget', { targetId: fresh.targetId });
+    await fresh.close();
+
+    // --- Storage refused, a page opened from a file: said on the page ------
+    const blocked = await cdp.send('Target.createBrowserContext');
+    const refused = await Tab.open(cdp, url, 'a tab without storage', blocked.browserContextId,
+        'Object.defineProperty(window, "indexedDB", { get() { throw new DOMException("denied", "SecurityError"); } });');
+    const notice = await refused.text('notices');
+    if (!/not keeping the game's files/.test(notice) || !/gone once the page is closed/.test(notice))
+        fail('without storage the page says: "' + notice + '"');
+    await refused.close();
+    console.log('refused storage is said on the page, and the game plays on');
+    if (webDir) {
+        const local = await Tab.open(cdp, 'file://' + path.join(webDir, 'index.html'), 'a page from a file', undefined, null, false);
+        let said = '';
+        for (let i = 0; i < 50 && !/over http/.test(said); ++i) {
+            await sleep(100);
+            said = await local.text('notices').catch(() => '');
+        }
+        if (!/over http/.test(said)) fail('a page opened from a file says: "' + said + '"');
+        await local.close();
+        console.log('a page opened from a file says it must come over http');
+    }
 
     // --- The page fits small and large windows without scrolling ------------
     for (const [w, h] of [[800, 600], [1280, 1024]]) {

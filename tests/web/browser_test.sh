@@ -31,5 +31,5 @@ for _ in $(seq 1 100); do
 done
 
 export NODE_PATH=/usr/share/nodejs HOME="$WORK"
-"$HERE/../e2e/with-xvfb.sh" node "$HERE/browser_test.js" "http://127.0.0.1:$port/" "$WORK"
+"$HERE/../e2e/with-xvfb.sh" node "$HERE/browser_test.js" "http://127.0.0.1:$port/" "$WORK" "$WEB"
 echo "browser test passed"
