@@ -570,6 +570,55 @@ async function main() {
     if (touched.count < 50) fail(`a finger painted ${touched.count} cells`);
     console.log(`a finger painted ${touched.count} cells`);
 
+    // The page's touch controls: Undo takes the finger's stroke back; with
+    // Erase on, a finger empties what it passes over.
+    const tap = async (id) => {
+        const r = await tab.evaluate(`(() => { const r = document.querySelector(${JSON.stringify(id)}).getBoundingClientRect(); ` +
+            'return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()');
+        await tab.call('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [r] });
+        await tab.call('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await sleep(300);
+    };
+    if (!await tab.evaluate('document.getElementById("touch").classList.contains("on")')) await tap('#touch-toggle');
+    await tap('#touch button[data-key="undo"]');
+    const untouched = changedCells(beforeTouch, await tab.cells());
+    if (untouched.count !== 0) fail(`the page's Undo left ${untouched.count} cells of the finger's stroke`);
+    const stroke = async () => {
+        await tab.call('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: finger.x, y: finger.y }] });
+        for (let i = 1; i <= 5; ++i) {
+            await sleep(40);
+            await tab.call('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: finger.x + 8 * i, y: finger.y }] });
+        }
+        await tab.call('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await sleep(300);
+    };
+    await stroke();
+    const repainted = await tab.cells();
+    await tap('#erase');
+    await stroke();
+    const erased = changedCells(beforeTouch, await tab.cells());
+    if (changedCells(beforeTouch, repainted).count < 50 || erased.count > 0)
+        fail(`with Erase on, ${erased.count} painted cells stayed`);
+    await tap('#erase');
+    console.log('the page\'s Undo and Erase work by touch');
+
+    // A phone, upright and on its side: the game shows whole, the page never
+    // scrolls sideways, and pinching over the canvas is the game's.
+    for (const [w, h] of [[390, 844], [844, 390]]) {
+        await tab.call('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 3, mobile: true });
+        await sleep(500);
+        const fit = await tab.evaluate(`(() => {
+            const c = Module.canvas.getBoundingClientRect();
+            return { c: [c.left, c.top, c.right, c.bottom], wide: document.documentElement.scrollWidth > innerWidth,
+                     touchAction: getComputedStyle(Module.canvas).touchAction,
+                     viewport: !!document.querySelector('meta[name=viewport]') };
+        })()`);
+        if (fit.c[0] < 0 || fit.c[1] < 0 || fit.c[2] > w || fit.c[3] > h || fit.wide || fit.touchAction !== 'none' || !fit.viewport)
+            fail(`a phone of ${w} x ${h}: ${JSON.stringify(fit)}`);
+    }
+    await tab.call('Emulation.clearDeviceMetricsOverride');
+    console.log('the game fits a phone upright and on its side');
+
     socket.close();
     ending();
     process.exit(0);
