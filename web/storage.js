@@ -266,6 +266,21 @@ var MoraplexStorage = (function () {
     }, (e) => console.log('Moraplex: another tab\'s files could not be read: ' + e));
   }
 
+  // Files other tabs added while this one heard nothing of it (a tab the
+  // browser froze in the background): whatever the database holds that the
+  // folder lacks. Called when the page shows again and when the page lists
+  // the files.
+  function reconcile() {
+    if (!state.db) return;
+    transaction('readonly', (store) => ({ keys: store.getAllKeys() })).then((r) => {
+      const missing = r.keys.result.filter((k) => {
+        if (typeof k !== 'string' || !under(k) || k === state.root || state.dirty.has(k)) return false;
+        try { FS.lstat(k); return false; } catch (e) { return true; }
+      });
+      if (missing.length) takeOthers(missing);
+    }, (e) => console.log('Moraplex: the kept files could not be listed: ' + e));
+  }
+
   function loadAll() {
     return transaction('readonly', (store) => {
       const keys = store.getAllKeys();
@@ -322,6 +337,9 @@ var MoraplexStorage = (function () {
         state.channel = new BroadcastChannel(CHANNEL);
         state.channel.onmessage = (m) => takeOthers(m.data && m.data.paths);
       }
+      if (state.db && typeof document !== 'undefined') {
+        document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') reconcile(); });
+      }
       ready();
       return flush();
     });
@@ -335,6 +353,7 @@ var MoraplexStorage = (function () {
   return {
     start: start,
     flush: flush,
+    reconcile: reconcile,
     // Called with the paths that changed, here or in another tab.
     onChange: (listener) => state.listeners.push(listener),
     // True while changes are still on their way to the database.
