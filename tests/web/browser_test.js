@@ -13,7 +13,8 @@ const WebSocket = require('ws');
 const [url, work, webDir] = process.argv.slice(2);
 const FRAME = 40;      // a cell (x, y) is canvas pixel (x + 40, y + 40)
 const FIELD = 420;     // the shipped world's playfield, cells on a side
-const SAVE_BUTTON = { x: 96, y: 20 };  // the second command button
+const NEW_BUTTON = { x: 60, y: 20 };   // the first command button
+const SAVE_BUTTON = { x: 96, y: 20 };  // the second
 const LOAD_BUTTON = { x: 132, y: 20 }; // the third
 const EDIT_BUTTON = { x: 168, y: 20 }; // the fourth
 const WORLD = '/home/web_user/.local/share/moraplex/world';  // the player's world in the page
@@ -214,6 +215,18 @@ class Tab {
         }
     }
     space() { return this.key(' ', 'Space', 32, ' '); }
+    // Space if the game runs (its cells still change), so that it stands.
+    async pause() {
+        for (let tries = 0; tries < 3; ++tries) {
+            const a = await this.cells();
+            await sleep(400);
+            if (changedCells(a, await this.cells()).count === 0) return;
+            await this.focusGame();
+            await this.space();
+            await sleep(300);
+        }
+        fail(this.name + ': the game would not pause');
+    }
     async focusGame() { await this.evaluate('Module.canvas.focus()'); }
     async files(folder) {
         return this.evaluate(`(() => { try { return FS.readdir(${JSON.stringify(folder)})` +
@@ -477,11 +490,38 @@ async function main() {
     console.log('two tabs: the stamp made in one is in both, after both reloaded');
     await other.close();
 
+    // --- A recording (F9 to start and stop) is kept and listed to play -------
+    await tab.call('Page.bringToFront');
+    await tab.focusGame();
+    await tab.key('F9', 'F9', 120);
+    await sleep(300);
+    await tab.click({ x: FRAME + 300, y: FRAME + 50 });
+    await sleep(500);
+    await tab.key('F9', 'F9', 120);
+    let recordings = [];
+    for (let i = 0; i < 30 && !recordings.length; ++i) {
+        await sleep(100);
+        recordings = (await tab.files(WORLD + '/recordings')).filter((n) => n.endsWith('.mprec'));
+    }
+    if (recordings.length !== 1) fail('F9 twice left the recordings: ' + recordings.join(' ') + '\n' + await tab.text('messages'));
+    await tab.evaluate('(() => { const d = document.getElementById("files"); d.open = false; d.open = true; ' +
+        'd.dispatchEvent(new Event("toggle")); })()');
+    await sleep(200);
+    if (!(await tab.text('files-recordings')).includes(recordings[0])) fail('the list does not show ' + recordings[0]);
+    const messagesBefore = await tab.text('messages');
+    await tab.evaluate('document.querySelector("#files-recordings li button").click()');
+    await sleep(1000);
+    const afterPlay = await tab.text('messages');
+    if (afterPlay !== messagesBefore && /Couldn't/.test(afterPlay)) fail('Play said: ' + afterPlay);
+    await tab.focusGame();
+    await tab.key('Escape', 'Escape', 27);  // stops the playback if it still runs
+    await sleep(300);
+    console.log('a recording is kept, listed and plays from the list');
+
     // --- Share by link, opened in a fresh profile -----------------------------
     await tab.call('Page.bringToFront');
     await tab.focusGame();
-    await tab.space();  // paused: what is shared is what is shown
-    await sleep(300);
+    await tab.pause();  // what is shared is what is shown
     await tab.drag({ x: FRAME + 150, y: FRAME + 200 }, { x: FRAME + 260, y: FRAME + 230 });
     await tab.park();
     const sharedCells = await tab.cells();
@@ -556,6 +596,10 @@ async function main() {
     // --- Touch: a finger paints with the left button's element ----------------
     await sleep(300);
     await tab.started();
+    // From an empty playfield (NEW), the game standing.
+    await tab.click(NEW_BUTTON);
+    await tab.park();
+    await tab.pause();
     await tab.call('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
     const beforeTouch = await tab.cells();
     const finger = tab.at({ x: FRAME + 300, y: FRAME + 100 });
@@ -597,8 +641,11 @@ async function main() {
     await tap('#erase');
     await stroke();
     const erased = changedCells(beforeTouch, await tab.cells());
-    if (changedCells(beforeTouch, repainted).count < 50 || erased.count > 0)
-        fail(`with Erase on, ${erased.count} painted cells stayed`);
+    if (changedCells(beforeTouch, repainted).count < 50 || erased.count > 0) {
+        fs.writeFileSync(path.join(work, 'erase.png'), Buffer.from((await tab.call('Page.captureScreenshot', { format: 'png' })).data, 'base64'));
+        fail(`with Erase on, ${erased.count} painted cells stayed (of ${changedCells(beforeTouch, repainted).count}; ` +
+            `rows ${changedCells(beforeTouch, repainted).meanRow} then ${erased.meanRow})`);
+    }
     await tap('#erase');
     console.log('the page\'s Undo and Erase work by touch');
 

@@ -8,7 +8,8 @@
 # a stamp made half a second before a reload are still there after it; two
 # tabs keep each other's stamps; a share link opens the creation in a fresh
 # profile; the game fits 800 x 600 and 1280 x 1024 without scrolling; a
-# finger paints under touch emulation.
+# finger paints under touch emulation. KEEP_WORK=1 keeps the work folder
+# (profile, downloads, the picture taken at a failure) for a look.
 set -euo pipefail
 WEB="$(realpath "$1")"
 HERE="$(cd "$(dirname "$0")" && pwd)"
@@ -17,7 +18,7 @@ SERVER=""
 cleanup() {
   [ -n "$SERVER" ] && kill "$SERVER" 2>/dev/null
   # Chromium's helpers may outlive it for a moment and hold files open.
-  rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK"; }
+  [ -n "${KEEP_WORK:-}" ] && return; rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
 
