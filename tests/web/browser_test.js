@@ -98,6 +98,37 @@ function changedCells(a, b) {
     return { count, meanRow: count ? rows / count : 0 };
 }
 
+// A saved game of FIELD x FIELD cells of ids 1..n scattered at random: a
+// creation no link can hold. An 8-bit PNG, its pixels the ids.
+function noiseGame(n) {
+    const zlib = require('zlib');
+    const chunk = (type, data) => {
+        const head = Buffer.alloc(8);
+        head.writeUInt32BE(data.length, 0);
+        head.write(type, 4, 'latin1');
+        const crc = Buffer.alloc(4);
+        crc.writeUInt32BE(zlib.crc32(Buffer.concat([head.subarray(4), data])) >>> 0, 0);
+        return Buffer.concat([head, data, crc]);
+    };
+    const ihdr = Buffer.alloc(13);
+    ihdr.writeUInt32BE(FIELD, 0);
+    ihdr.writeUInt32BE(FIELD, 4);
+    ihdr[8] = 8;   // bits a pixel
+    ihdr[9] = 3;   // palette indices
+    const palette = Buffer.alloc(256 * 3);
+    for (let i = 0; i < palette.length; ++i) palette[i] = (i * 37) & 255;
+    const rows = Buffer.alloc(FIELD * (FIELD + 1));
+    let seed = 7;
+    for (let y = 0; y < FIELD; ++y) {
+        for (let x = 0; x < FIELD; ++x) {
+            seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+            rows[y * (FIELD + 1) + 1 + x] = 1 + ((seed >>> 16) % n);
+        }
+    }
+    return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('PLTE', palette),
+        chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
 // How many cells of each colour a picture of the playfield holds.
 function colourCounts(rgb) {
     const counts = new Map();
@@ -552,6 +583,33 @@ async function main() {
     if (off > sharedCount / 20) fail(`the shared creation arrived with ${off} cells of other colours than the sender's`);
     console.log(`a ${link.length}-character link opened the creation in a fresh profile`);
     await fresh.close();
+
+    // A creation too big for a link says so and offers the download instead.
+    const noise = noiseGame(12).toString('base64');
+    await tab.pause();  // the noise stays noise
+    await tab.evaluate(`(() => {
+        const data = Uint8Array.from(atob(${JSON.stringify(noise)}), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], 'noise.png', { type: 'image/png' }));
+        window.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, cancelable: true }));
+    })()`);
+    await sleep(1000);
+    const noisy = colourCounts(await tab.cells());
+    if (noisy.size < 8) fail('the dropped noise shows ' + noisy.size + ' colours; ' + await tab.text('messages'));
+    await tab.focusGame();
+    const downloadsBefore = fs.readdirSync(downloads).length;
+    await tab.key('F8', 'F8', 119);
+    let big = '';
+    for (let i = 0; i < 30 && !/too big for a link/.test(big); ++i) {
+        await sleep(100);
+        big = await tab.evaluate('(document.getElementById("share-box") || {}).textContent || ""');
+    }
+    if (!/too big for a link/.test(big)) fail('a creation of noise gave: ' + big.slice(0, 300) + '\n' + await tab.text('messages'));
+    await tab.evaluate('Array.from(document.querySelectorAll("#share-box button")).find((b) => b.textContent === "Download").click()');
+    for (let i = 0; i < 50 && fs.readdirSync(downloads).filter((f) => f.endsWith('.png')).length <= downloadsBefore; ++i) await sleep(100);
+    if (fs.readdirSync(downloads).filter((f) => f.endsWith('.png')).length <= downloadsBefore)
+        fail('the offered download of a creation too big for a link gave no file');
+    console.log('a creation too big for a link says so and downloads instead');
 
     // --- Storage refused, a page opened from a file: said on the page ------
     const blocked = await cdp.send('Target.createBrowserContext');
