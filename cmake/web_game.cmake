@@ -14,10 +14,12 @@ add_executable(moraplex web/main.cpp)
 target_link_libraries(moraplex PRIVATE moraplex_core)
 set_target_properties(moraplex PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/game
-  LINK_DEPENDS "${WEB_WORLD_FILES}")
-target_link_options(moraplex PRIVATE -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
+  LINK_DEPENDS "${WEB_WORLD_FILES};${CMAKE_SOURCE_DIR}/web/storage.js")
+# web/storage.js keeps the player's files in IndexedDB one file at a time.
+target_link_options(moraplex PRIVATE -sALLOW_MEMORY_GROWTH=1
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/storage.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/world@/usr/share/moraplex/world"
-  -sEXPORTED_FUNCTIONS=_main,_WebStart,_WebFilePicked,_WebSyncStorage,_WebToolKey
+  -sEXPORTED_FUNCTIONS=_main,_WebStart,_WebFilePicked,_WebSyncStorage,_WebToolKey,_WebOpenFile,_WebShare,_WebOpenShared,_WebSaveDownload,_WebKey,_WebType,_WebTouchButton,_WebSearching
   -sEXPORTED_RUNTIME_METHODS=ccall)
 
 # The headless simulator under node, on the host's files as they are. No

@@ -33,7 +33,12 @@ const CommandWords kCommandWords[] = {
     {"new", "NEW: empty the playfield (Ctrl+Z brings it back)"},
     {"save", "SAVE: write the playfield to a PNG or BMP picture"},
     {"load", "LOAD: open a saved game; right click: any picture, by its colours"},
+#ifdef __EMSCRIPTEN__
+    // The browser's game has no Element Editor: the button only says so.
+    {"config", "EDITOR: the desktop game's only; here the elements stay as they are"},
+#else
     {"config", "EDITOR: change the elements, groups and reactions"},
+#endif
     {"pause", "PAUSE: stop time (Space); right click: one step a second"},
     {"slow", "SLOW: 20 steps a second; right click: 7"},
     {"play", "PLAY: 60 steps a second (Space resumes); right click: 150"},

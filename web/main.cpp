@@ -2,9 +2,10 @@
 // animation-frame callback.
 //
 // The shipped world is preloaded read-only at kShippedWorld; the player's
-// copy lives in the browser's storage (IndexedDB) and is kept up to date
-// from the shipped one by the same rules as an installed game's, so saved
-// games and changed files survive the next visit.
+// copy lives in the browser's storage (IndexedDB, file by file: see
+// web/storage.js) and is kept up to date from the shipped one by the same
+// rules as an installed game's, so saved games and changed files survive
+// the next visit.
 //
 // Each frame runs as many loop passes as the speed asks (the pacing is the
 // desktop loop's own), within a time budget that leaves the browser room to
@@ -24,7 +25,9 @@
 namespace {
 
 const char* const kShippedWorld = "/usr/share/moraplex/world";
+const char* const kShippedFonts = "/usr/share/moraplex/fonts";
 const char* const kStorage = "/home/web_user/.local/share";  // the browser-kept folder
+const char* const kUserWorld = "/home/web_user/.local/share/moraplex/world";
 // A frame's share of loop passes, in ms: a 60 Hz frame is 16.7 ms.
 const double kFrameBudgetMs = 12;
 // The loop's pacing counts steps owed per tick of the clock; a frame is the
@@ -63,11 +66,13 @@ void Fail(const char* text) {
 // Called once the browser's storage has been read into kStorage.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebStart() {
     std::string error;
-    const std::string user = UserWorldFolder(nullptr, "/home/web_user");
+    const std::string user = kUserWorld;
     if (!PrepareUserWorld(kShippedWorld, user, kVersion, &error) || chdir(user.c_str()) != 0) {
         // Without storage the game still plays, on the shipped world.
         if (chdir(kShippedWorld) != 0) Fail("The world could not be opened.");
     }
+    // The page lists the player's files from here.
+    EM_ASM({ Module.worldFolder = FS.cwd(); });
     if (SDL_Init(SDL_INIT_VIDEO) != 0) Fail("Couldn't initialise the video system.");
     WebGame& game = TheGame();
     game.g = NewGameState();
@@ -81,6 +86,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebStart() {
     game.loop.tickGranularity = kFrameMs;
     FlipScreen(*game.g);
     emscripten_set_main_loop(Frame, 0, 0);
+    // The page opens what its address holds (a shared creation).
+    EM_ASM({ if (typeof Module.gameStarted === 'function') Module.gameStarted(); });
+}
+
+// Whether the element search is open and takes what is typed (the page's
+// search button for touch screens then asks for the words).
+extern "C" EMSCRIPTEN_KEEPALIVE int WebSearching() {
+    WebGame& game = TheGame();
+    return game.g && game.g->guide.searching ? 1 : 0;
 }
 
 // The page's buttons for keys the browser keeps for itself (F1, F11).
@@ -94,12 +108,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebToolKey(int help) {
 int main() {
     InstallBrowserHooks();
     EM_ASM({
-        FS.mkdirTree(UTF8ToString($0));
-        FS.mount(IDBFS, {}, UTF8ToString($0));
-        FS.syncfs(true, function(error) {
-            if (error) console.log('Moraplex: the browser storage could not be read: ' + error);
+        // The font is most of the download: the player's world links to the
+        // shipped one instead of keeping a copy of it in the browser's
+        // storage (PrepareUserWorld links a font the shipped world links).
+        const world = UTF8ToString($1);
+        const fonts = UTF8ToString($2);
+        try {
+            if (FS.isFile(FS.lstat(world + '/font.ttf').mode)) {
+                FS.mkdirTree(fonts);
+                FS.rename(world + '/font.ttf', fonts + '/font.ttf');
+                FS.symlink(fonts + '/font.ttf', world + '/font.ttf');
+            }
+        } catch (e) {
+            console.log('Moraplex: the shipped font stays where it is: ' + e);
+        }
+        Module.storage.start(UTF8ToString($0), function() {
+            // A copy of the font kept by an earlier version of the page
+            // gives its room back.
+            const kept = UTF8ToString($3) + '/font.ttf';
+            try {
+                const st = FS.lstat(kept);
+                if (FS.isFile(st.mode) && st.size === FS.stat(fonts + '/font.ttf').size) {
+                    const a = FS.readFile(kept), b = FS.readFile(fonts + '/font.ttf');
+                    if (a.every(function(v, i) { return v === b[i]; })) {
+                        FS.unlink(kept);
+                        FS.symlink(fonts + '/font.ttf', kept);
+                    }
+                }
+            } catch (e) { /* no kept world yet */ }
             _WebStart();
         });
-    }, kStorage);
+    }, kStorage, kShippedWorld, kShippedFonts, kUserWorld);
     return 0;
 }

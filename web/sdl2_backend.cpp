@@ -5,6 +5,7 @@
 // (the page's canvas) on every flip.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <emscripten.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,15 @@ struct Display {
     SDL_Surface* screen = nullptr;  // 8-bit, what the game draws on
     int pendingWheelUp = 0;         // a wheel button's release still to report
     int pendingX = 0, pendingY = 0;
+    int touchButton = SDL_BUTTON_LEFT;  // the button a finger on the canvas is (the page's Erase: right)
+    bool touchHeld = false;             // a finger is down on the canvas
 };
+
+// A finger's button as the game sees it, in SDL's mask of held buttons.
+Uint32 TouchMask(const Display& d, Uint32 mask) {
+    if (!d.touchHeld || d.touchButton == SDL_BUTTON_LEFT) return mask;
+    return (mask & ~SDL_BUTTON_LMASK) | SDL_BUTTON(d.touchButton);
+}
 
 Display& TheDisplay() {
     static Display display;
@@ -48,6 +57,10 @@ int KeyCharacter(const SDL_Keysym& key) {
 extern "C" {
 
 int Bridge_Init() {
+    // Keys reach the game only while its canvas has the focus: the page's
+    // buttons, and the browser's own keys the page lets through, are then
+    // the browser's.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
     return SDL_Init(SDL_INIT_VIDEO);
 }
 
@@ -56,7 +69,7 @@ void Bridge_SetError(const char* text) { SDL_SetError("%s", text); }
 unsigned Bridge_GetTicks() { return SDL_GetTicks(); }
 void Bridge_Delay(unsigned ms) { SDL_Delay(ms); }
 int Bridge_GetModState() { return static_cast<int>(SDL_GetModState()); }
-int Bridge_GetMouseState(int* x, int* y) { return static_cast<int>(SDL_GetMouseState(x, y)); }
+int Bridge_GetMouseState(int* x, int* y) { return static_cast<int>(TouchMask(TheDisplay(), SDL_GetMouseState(x, y))); }
 
 void Bridge_SetCaption(const char* caption) {
     Display& d = TheDisplay();
@@ -105,12 +118,17 @@ int Bridge_PollEvent(BridgeEvent* out) {
             out->y = e.motion.y;
             out->xrel = e.motion.xrel;
             out->yrel = e.motion.yrel;
-            out->state = static_cast<int>(e.motion.state);
+            out->state = static_cast<int>(TouchMask(d, e.motion.state));
             return 1;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             out->kind = e.type == SDL_MOUSEBUTTONDOWN ? kBridgeButtonDown : kBridgeButtonUp;
             out->button = e.button.button;
+            // SDL makes a finger the left button; the page may ask for another.
+            if (e.button.which == SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                d.touchHeld = e.type == SDL_MOUSEBUTTONDOWN;
+                out->button = d.touchButton;
+            }
             out->x = e.button.x;
             out->y = e.button.y;
             return 1;
@@ -137,6 +155,50 @@ int Bridge_PollEvent(BridgeEvent* out) {
         }
     }
     return 0;
+}
+
+// The page's controls for a touch screen (web/index.html).
+
+// The button a finger is: 1 left (paints the left button's element), 3
+// right (the page's Erase).
+EMSCRIPTEN_KEEPALIVE void WebTouchButton(int button) {
+    Display& d = TheDisplay();
+    if (d.touchHeld) return;  // not in the middle of a stroke
+    d.touchButton = button == SDL_BUTTON_RIGHT || button == SDL_BUTTON_MIDDLE ? button : SDL_BUTTON_LEFT;
+}
+
+// A key press as the keyboard makes it, for the page's buttons: its key
+// down (keycode `sym`, modifiers `mod`), the character it types (0 for
+// none), its key up. The game takes it as it takes a key, recordings
+// included.
+EMSCRIPTEN_KEEPALIVE void WebKey(int sym, int mod, int character) {
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = sym;
+    key.key.keysym.mod = static_cast<Uint16>(mod);
+    key.key.keysym.scancode = sym == SDLK_RETURN ? SDL_SCANCODE_RETURN : sym == SDLK_ESCAPE ? SDL_SCANCODE_ESCAPE
+                                                                                          : SDL_SCANCODE_UNKNOWN;
+    SDL_PushEvent(&key);
+    if (character >= 32 && character < 127 && !(mod & (KMOD_CTRL | KMOD_ALT))) {
+        SDL_Event typed{};
+        typed.type = SDL_TEXTINPUT;
+        typed.text.text[0] = static_cast<char>(character);
+        SDL_PushEvent(&typed);
+    }
+    key.type = SDL_KEYUP;
+    key.key.state = SDL_RELEASED;
+    SDL_PushEvent(&key);
+}
+
+// Types `text` (a phone's page has no keyboard over the canvas); a line
+// break is Return.
+EMSCRIPTEN_KEEPALIVE void WebType(const char* text) {
+    for (const char* c = text; c && *c; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (ch == '\n' || ch == '\r') WebKey(SDLK_RETURN, 0, 0);
+        else if (ch >= 32 && ch < 127) WebKey(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch, 0, ch);
+    }
 }
 
 void* Bridge_SetVideoMode(int width, int height) {
