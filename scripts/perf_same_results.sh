@@ -5,8 +5,9 @@
 # builds moraplex-sim from the commit REF (default: main) and from the
 # working tree (in BUILD-DIR, default build), runs both for N ticks (default
 # 1200, past the presence update at tick 1001) on every saved game in
-# bench/scenes/ with the world in DIR (default: world/) and on every one in
-# bench/plain_world/scenes/ with the plain world bench/plain_world/, and
+# bench/scenes/ with the world in DIR (default: world/), on every one in
+# bench/plain_world/scenes/ with the plain world bench/plain_world/ and on
+# every one in bench/flood_world/scenes/ with bench/flood_world/, and
 # compares the saved results byte for byte. Prints the steps per second of
 # both; exits 1 if any result differs.
 set -euo pipefail
@@ -41,7 +42,8 @@ cmake --build "$BUILD" -j2 --target moraplex-sim >/dev/null
 
 status=0
 # Each world with the folder of its scenes.
-for pair in "$WORLD:bench/scenes" "$SRC/bench/plain_world:bench/plain_world/scenes"; do
+for pair in "$WORLD:bench/scenes" "$SRC/bench/plain_world:bench/plain_world/scenes" \
+  "$SRC/bench/flood_world:bench/flood_world/scenes"; do
   world="${pair%%:*}"
   for scene in "${pair#*:}"/*.png; do
     name="$(basename "$scene" .png)"
