@@ -799,7 +799,7 @@ struct WideCells {
 #if SIM_WASM
 // The wide scan on WebAssembly's 128-bit vectors: four compares of 16 cells
 // give a block's mask, with the same settled runs and byte-shuffle look-ups
-// as the AVX2 scan. The interactions go through TryInteractions.
+// as the AVX2 scan, and the draws of two interaction entries side by side.
 struct WideCells {
     static SIM_INLINE v128_t Load(const uint8_t* at) { return wasm_v128_load(at); }
     static SIM_INLINE uint64_t Bits(v128_t v, int i) {
@@ -846,7 +846,75 @@ struct WideCells {
         return same & plain;
     }
     static SIM_INLINE bool Interact(const Step& s, const Row& row, uint8_t* p, int e) {
-        return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
+        if (!s.random) return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
+        return TryTwoEntries(s, row, p, e);
+    }
+
+    // The AVX2 scan's TryTwoEntries (see there) in two vectors of four
+    // lanes. Instead of handing each taking lane its value, the values are
+    // compared in draw order with the rate of the lane that draws them:
+    // the d-th value goes to the d-th taking lane, which is one of the
+    // first entry's while d is below the count of those.
+    static SIM_INLINE bool TryTwoEntries(const Step& s, const Row& row, uint8_t* p, int e) {
+        const InteractionLists& lists = gInteractions;
+        const uint64_t* partners = lists.partnerEntries[e];
+        const ptrdiff_t pitch = s.pitch;
+        const uint64_t left = partners[p[-1]], right = partners[p[1]];
+        const uint64_t up = partners[p[-pitch]], down = partners[p[pitch]];
+        const uint64_t candidates = left | right | up | down;
+        const int side = row.side;
+        if (candidates == 0) return false;
+        if (candidates >> kMaskedEntries) return TryLongList(s.g, lists, p, e, side, side * pitch);
+        const uint64_t later = candidates & (candidates - 1);
+        const int j0 = __builtin_ctzll(candidates | uint64_t{1} << 63);
+        const int j1 = __builtin_ctzll(later | uint64_t{1} << 63);
+        const ActiveInteraction& a0 = lists.active[e][j0];
+        const ActiveInteraction& a1 = lists.active[e][j1];
+        auto taking = [&](int j) {
+            return static_cast<unsigned>((left >> j & 1) | (right >> j & 1) << 1 | (up >> j & 1) << 2 |
+                                         (down >> j & 1) << 3);
+        };
+        const uint64_t all = gTables.allEntries[e];
+        const unsigned orders = static_cast<unsigned>((all >> j0 & 1) | (all >> j1 & 1) << 1) |
+                                static_cast<unsigned>(side < 0) << 2;
+        const unsigned lanes = kTryLanes.lanes[orders][taking(j0) | taking(j1) << 4];
+        const int total = __builtin_popcount(lanes);
+        const int first = __builtin_popcount(lanes & 15);
+
+        const uint32_t state = *s.random;
+        const v128_t base = wasm_i32x4_splat(static_cast<int>(state));
+        const v128_t draws0 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 1)),
+                                             wasm_v128_load(kJumps.add + 1));
+        const v128_t draws1 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 5)),
+                                             wasm_v128_load(kJumps.add + 5));
+        const v128_t low15 = wasm_i32x4_splat(32767);
+        const v128_t values0 = wasm_v128_and(wasm_u32x4_shr(draws0, 16), low15);
+        const v128_t values1 = wasm_v128_and(wasm_u32x4_shr(draws1, 16), low15);
+        const v128_t firstCount = wasm_i32x4_splat(first);
+        const v128_t rate0 = wasm_i32x4_splat(a0.rate), rate1 = wasm_i32x4_splat(a1.rate);
+        const v128_t rates0 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(0, 1, 2, 3)));
+        const v128_t rates1 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(4, 5, 6, 7)));
+        const unsigned below = static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates0, values0))) |
+                               static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates1, values1))) << 4;
+        const unsigned fired = below & ((1u << total) - 1);
+        if (fired == 0) {
+            *s.random = kJumps.mul[total] * state + kJumps.add[total];
+            const uint64_t rest = later & (later - 1);
+            if (rest == 0) return false;
+            return TryEntries(s.g, lists, p, e, side, pitch, rest);
+        }
+        const int drawn = __builtin_ctz(fired);
+        *s.random = kJumps.mul[drawn + 1] * state + kJumps.add[drawn + 1];
+        unsigned rest = lanes;
+        for (int d = 0; d < drawn; ++d) rest &= rest - 1;
+        const int lane = __builtin_ctz(rest);
+        const ActiveInteraction& a = lane < 4 ? a0 : a1;
+        const int i = lane & 3;
+        const ptrdiff_t vert = side * pitch;
+        ptrdiff_t offset = i == 0 ? -side : i == 1 ? side : i == 2 ? vert : -vert;
+        if (a.with < 0 && i < 2) offset = -offset;
+        FireInteraction(s.g, a, p, offset);
+        return true;
     }
 };
 #endif
