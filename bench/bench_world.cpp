@@ -250,9 +250,44 @@ bool PaintPlainSettled(GameState& g, std::string* reason) {
     return true;
 }
 
+// The flooded world's scene, as a player paints a whole field before
+// letting it go: from a rock floor up, the bottom third every cell a liquid,
+// Bog and the lighter Spirit three to one, each drawn on its own, so that
+// Spirit keeps rising through Bog; a third of the top quarter's cells Shot,
+// which falls into the pool and turns Spirit into Shot; between them a
+// block of Timber lit from below by a row of Cinder, which rises into it,
+// spreads, and is quenched by Bog into Vapour that condenses on anything.
+// Rows change character from step to step: the shot rains through empty
+// rows, then through the pool; the fire climbs.
+bool PaintFloodBusy(GameState& g, std::string* reason) {
+    Palette id{g, {}};
+    const int rock = id("Rock"), bog = id("Bog"), spirit = id("Spirit"), shot = id("Shot"), timber = id("Timber"),
+              cinder = id("Cinder");
+    if (!id.missing.empty()) {
+        *reason = "the world has no element " + id.missing;
+        return false;
+    }
+    const Cells c = PlayfieldCells(g);
+    std::minstd_rand pick(31415);
+    for (int y = 0; y < c.height / 4; ++y)
+        for (int x = 0; x < c.width; ++x)
+            if (pick() % 3 == 0) c.at(x, y) = static_cast<uint8_t>(shot);
+    for (int y = c.height - c.height / 3; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) c.at(x, y) = static_cast<uint8_t>(pick() % 4 == 0 ? spirit : bog);
+    Rect(c, 0, c.height - 8, c.width, c.height, rock);
+    // The timber between the shot and the pool, the row of cinder under it.
+    const int top = c.height / 4 + 200, bottom = top + 300;
+    Rect(c, 700, top, 1300, bottom, timber);
+    Rect(c, 700, bottom, 1300, bottom + 1, cinder);
+    return true;
+}
+
 // Steps a freshly painted scene runs before it is saved: the falling mix
-// has spread and the fire has caught, but nothing has settled yet.
+// has spread and the fire has caught, but nothing has settled yet. The
+// flooded scene is saved as painted: what it measures is the field
+// starting to fall.
 const int kWarmUpSteps = 40;
+int WarmUpSteps(const std::string& name) { return name == "empty" || name == "flood_busy" ? 0 : kWarmUpSteps; }
 
 }  // namespace
 
@@ -261,6 +296,7 @@ const std::vector<BenchScene>& BenchScenes() {
         {"empty", kShippedWorld, 1920, 1905},      {"dense", kShippedWorld, 1920, 1905},
         {"reactions", kShippedWorld, 420, 420},    {"busy", kShippedWorld, 1920, 1905},
         {"plain_busy", kPlainWorld, 1920, 1905},   {"plain_settled", kPlainWorld, 1920, 1905},
+        {"flood_busy", kFloodWorld, 1920, 1905},
     };
     return scenes;
 }
@@ -271,6 +307,8 @@ BenchPaths DefaultBenchPaths() {
     paths.scenes[kShippedWorld] = MORAPLEX_SOURCE_DIR "/bench/scenes";
     paths.world[kPlainWorld] = MORAPLEX_SOURCE_DIR "/bench/plain_world";
     paths.scenes[kPlainWorld] = MORAPLEX_SOURCE_DIR "/bench/plain_world/scenes";
+    paths.world[kFloodWorld] = MORAPLEX_SOURCE_DIR "/bench/flood_world";
+    paths.scenes[kFloodWorld] = MORAPLEX_SOURCE_DIR "/bench/flood_world/scenes";
     return paths;
 }
 
@@ -329,9 +367,10 @@ bool MakeScene(GameState& g, const std::string& name, std::string* reason) {
     if (name == "busy") painted = PaintBusy(g, reason);
     if (name == "plain_busy") painted = PaintPlainBusy(g, reason);
     if (name == "plain_settled") painted = PaintPlainSettled(g, reason);
+    if (name == "flood_busy") painted = PaintFloodBusy(g, reason);
     if (!painted) return false;
     UpdatePresence(g);
-    for (int i = 0; i < kWarmUpSteps && name != "empty"; ++i) {
+    for (int i = 0; i < WarmUpSteps(name); ++i) {
         TickTimers(g);
         SimulationStep(g);
     }

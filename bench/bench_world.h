@@ -1,10 +1,13 @@
 // The benchmarks' worlds and the reference scenes that the step is timed
-// on. Two worlds: the shipped one (world/, its scenes in bench/scenes/), and
+// on. Three worlds: the shipped one (world/, its scenes in bench/scenes/);
 // a plain one of the benchmark's own (bench/plain_world/, its scenes in
 // bench/plain_world/scenes/): powders, liquids and gases with two reacting
 // pairs, as in a modder's first world, where most particles never have a
-// partner beside them. The scenes are saved games, so the same figures can
-// be rerun with moraplex-sim or in the real game:
+// partner beside them; and a flooded one (bench/flood_world/, its scene in
+// bench/flood_world/scenes/): slow heavy liquids filling the bottom third
+// and stirring, a heavy powder raining into them, fire and vapour. The
+// scenes are saved games, so the same figures can be rerun with
+// moraplex-sim or in the real game:
 //
 //   scene          | world   | size        | what it holds
 //   ---------------+---------+-------------+--------------------------------
@@ -27,6 +30,11 @@
 //   plain_settled  | plain   | 1920 x 1905 | three quarters of the field
 //                  |         |             | settled layers of powders and
 //                  |         |             | liquids with specks of others
+//   flood_busy     | flooded | 1920 x 1905 | the bottom third a full mix of
+//                  |         |             | two liquids, shot scattered over
+//                  |         |             | the top quarter, burning timber
+//                  |         |             | between them; saved as painted,
+//                  |         |             | so it starts to fall when loaded
 //
 // Saved games hold element ids, so a scene belongs to the world it was made
 // with: after a world's element list changes, remake its scenes
@@ -38,7 +46,7 @@
 
 #include "services/game.h"
 
-enum BenchWorld { kShippedWorld, kPlainWorld };
+enum BenchWorld { kShippedWorld, kPlainWorld, kFloodWorld, kBenchWorlds };
 
 // The reference scenes, in the order above.
 struct BenchScene {
@@ -50,8 +58,8 @@ const std::vector<BenchScene>& BenchScenes();
 
 // Where each world's folder and scenes are: by default the source tree's.
 struct BenchPaths {
-    std::string world[2];   // by BenchWorld: the world folder
-    std::string scenes[2];  // by BenchWorld: the folder of its scenes
+    std::string world[kBenchWorlds];   // by BenchWorld: the world folder
+    std::string scenes[kBenchWorlds];  // by BenchWorld: the folder of its scenes
     std::string scene(const BenchScene& s) const { return scenes[s.world] + "/" + s.name + ".png"; }
 };
 BenchPaths DefaultBenchPaths();

@@ -12,6 +12,12 @@
 //                       the same, with few interactions
 //   BM_Scene/plain_settled
 //                       the plain world's settled layers with specks
+//   BM_Scene/flood_busy the flooded world's (bench/flood_world) field as
+//                       painted: a pool of two stirring liquids, shot
+//                       raining into it, burning timber
+//   BM_First30/SCENE    the first 30 steps after each 1920 x 1905 scene is
+//                       loaded, per step: what a player feels when a
+//                       full field starts to fall
 //   BM_StepHalfFull     a few made-up elements, the lower half full: cells
 //                       drawn at random (mixed:1) or in bands (mixed:0)
 //   BM_MemcpyPlayfield  the yardstick on its own
@@ -32,6 +38,8 @@
 //   --scenes=DIR         where its scenes are (default: bench/scenes/)
 //   --plain-world=DIR    the plain world's folder, its scenes in DIR/scenes
 //                        (default: bench/plain_world/)
+//   --flood-world=DIR    the flooded world's folder, its scenes in DIR/scenes
+//                        (default: bench/flood_world/)
 //   --decide=KIND        how visits decide: auto (row by row, the default),
 //                        branches or selects (see sim/step.h)
 //   --write-scenes       make the scenes anew in the scenes folders and exit
@@ -150,6 +158,46 @@ BENCHMARK_CAPTURE(BM_Scene, reactions, "reactions")->Unit(benchmark::kMicrosecon
 BENCHMARK_CAPTURE(BM_Scene, busy, "busy")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, plain_busy, "plain_busy")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Scene, plain_settled, "plain_settled")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Scene, flood_busy, "flood_busy")->Unit(benchmark::kMicrosecond);
+
+// The first 30 steps from the loaded scene, every iteration again from the
+// scene: the second after a player lets a full field go, in which much of
+// the field changes character from step to step. Per step.
+constexpr int kFirstSteps = 30;
+
+void BM_First30(benchmark::State& state, const char* name) {
+    std::string reason = std::string("no scene ") + name;
+    const BenchScene* scene = FindBenchScene(name);
+    GameState* g = scene ? OpenBenchWorld(gPaths.world[scene->world], &reason) : nullptr;
+    if (!g || !LoadScene(*g, gPaths.scene(*scene), &reason)) {
+        state.SkipWithError(reason.c_str());
+        CloseBenchWorld(g);
+        return;
+    }
+    Snapshot start;
+    start.take(*g);
+    const bool scanFromRight = g->scanFromRight;
+    double ns = 0, wallNs = 0;
+    for (auto _ : state) {
+        start.restore(*g);
+        g->scanFromRight = scanFromRight;
+        double w0 = WallNanoseconds();
+        double t0 = ThreadNanoseconds();
+        for (int i = 0; i < kFirstSteps; ++i) SimulationStep(*g);
+        ns += ThreadNanoseconds() - t0;
+        wallNs += WallNanoseconds() - w0;
+    }
+    const double steps = static_cast<double>(state.iterations()) * kFirstSteps;
+    if (ns > 0) state.counters["ms_per_step"] = ns / steps / 1e6;
+    if (ns > 0) state.counters["steps_per_s"] = 1e9 * steps / ns;
+    if (wallNs > 0) state.counters["steps_per_s_wall"] = 1e9 * steps / wallNs;
+    CloseBenchWorld(g);
+}
+BENCHMARK_CAPTURE(BM_First30, dense, "dense")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_First30, busy, "busy")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_First30, plain_busy, "plain_busy")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_First30, plain_settled, "plain_settled")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_First30, flood_busy, "flood_busy")->Unit(benchmark::kMillisecond);
 
 // --- Made-up elements ------------------------------------------------------------
 
@@ -276,7 +324,7 @@ int main(int argc, char** argv) {
         if (TakeFlag(argv[i], "--world", &gPaths.world[kShippedWorld]) ||
             TakeFlag(argv[i], "--scenes", &gPaths.scenes[kShippedWorld]))
             continue;
-        std::string plain, decide;
+        std::string plain, flood, decide;
         if (TakeFlag(argv[i], "--decide", &decide)) {
             const StepDecide kind = decide == "branches" ? kStepDecideBranches
                                     : decide == "selects" ? kStepDecideSelects
@@ -292,6 +340,11 @@ int main(int argc, char** argv) {
         if (TakeFlag(argv[i], "--plain-world", &plain)) {
             gPaths.world[kPlainWorld] = plain;
             gPaths.scenes[kPlainWorld] = plain + "/scenes";
+            continue;
+        }
+        if (TakeFlag(argv[i], "--flood-world", &flood)) {
+            gPaths.world[kFloodWorld] = flood;
+            gPaths.scenes[kFloodWorld] = flood + "/scenes";
             continue;
         }
         if (TakeFlag(argv[i], "--read-fps", &fpsPicture)) continue;

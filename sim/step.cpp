@@ -43,6 +43,14 @@
 #else
 #define SIM_X86 0
 #endif
+// WebAssembly built with its 128-bit vectors (-msimd128), which every
+// current browser runs: the wide scan on them.
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define SIM_WASM 1
+#else
+#define SIM_WASM 0
+#endif
 
 #include "services/platform.h"
 #include "services/services.h"
@@ -217,8 +225,11 @@ enum : unsigned { kRightOpen = 1, kLeftOpen = 2, kBothOpen = 3 };
 struct Step {
     GameState& g;
     ptrdiff_t pitch;
-    uint32_t* random;  // NextRandom's state, or null while a scripted source draws
+    uint32_t* random;   // NextRandom's state, or null while a scripted source draws
+    StepDecide decide;  // how visits decide: by the block, or one way forced
 };
+
+StepDecide gDecide = kStepDecideAuto;
 
 SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
     const int n = *other;
@@ -229,8 +240,8 @@ SIM_INLINE void SwapCells(const Step& s, uint8_t* p, uint8_t* other, int e) {
 }
 
 // How a visit decides what a particle does. Both ways take the same draws
-// and give the same results; the row scan picks one per row (see
-// RowHints).
+// and give the same results; the row scan picks one per block of 64 cells
+// (see MixedBlock).
 //
 //   kByBranches  a branch on each condition (does the element die, is the
 //                cell below empty, does the draw say move, what holds the
@@ -326,7 +337,7 @@ constexpr FlowSteps kFlowSteps;
 // the previous move (or close both and so reopen them). The Wall columns
 // are never lighter, so every search ends at them without a bounds check.
 //
-// Calm rows search by branches, busy ones by one table look-up per
+// Calm blocks search by branches, mixed ones by one table look-up per
 // distance (see Decide).
 template <int Dir, Decide How>
 SIM_INLINE Wrote Flow(const Step& s, Row& row, uint8_t* p, const uint8_t* q, int e, const StepRule& r) {
@@ -785,6 +796,129 @@ struct WideCells {
     }
 };
 #else
+#if SIM_WASM
+// The wide scan on WebAssembly's 128-bit vectors: four compares of 16 cells
+// give a block's mask, with the same settled runs and byte-shuffle look-ups
+// as the AVX2 scan, and the draws of two interaction entries side by side.
+struct WideCells {
+    static SIM_INLINE v128_t Load(const uint8_t* at) { return wasm_v128_load(at); }
+    static SIM_INLINE uint64_t Bits(v128_t v, int i) {
+        return static_cast<uint64_t>(static_cast<uint16_t>(wasm_i8x16_bitmask(v))) << (16 * i);
+    }
+    static SIM_INLINE bool AllEmpty(const uint8_t* at) {
+        const v128_t any = wasm_v128_or(wasm_v128_or(Load(at), Load(at + 16)), wasm_v128_or(Load(at + 32), Load(at + 48)));
+        return !wasm_v128_any_true(any);
+    }
+    // A per-element bit looked up 16 cells at a time in a table laid out
+    // like inertBits (see the AVX2 scan); the cells whose bit is clear.
+    static SIM_INLINE uint64_t Unmarked(const uint8_t* at, const uint8_t (&bits)[2][32]) {
+        const v128_t low = wasm_v128_load(bits[0]);
+        const v128_t high = wasm_v128_load(bits[1]);
+        const v128_t powers = wasm_i8x16_const(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+        const v128_t nibble = wasm_i8x16_splat(15);
+        uint64_t unmarked = 0;
+        for (int i = 0; i < 4; ++i) {
+            const v128_t v = Load(at + 16 * i);
+            const v128_t column = wasm_v128_and(v, nibble);
+            const v128_t rowBit = wasm_i8x16_swizzle(powers, wasm_u8x16_shr(v, 4));
+            const v128_t upper = wasm_i8x16_shr(v, 7);  // all ones where the id is 128 or more
+            const v128_t row =
+                wasm_v128_bitselect(wasm_i8x16_swizzle(high, column), wasm_i8x16_swizzle(low, column), upper);
+            const v128_t marked = wasm_v128_and(row, rowBit);
+            unmarked |= Bits(wasm_i8x16_eq(marked, wasm_i8x16_splat(0)), i);
+        }
+        return unmarked;
+    }
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return Unmarked(at, gTables.inertBits); }
+    static constexpr bool kSettledExact = true;
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+        uint64_t same = 0, off = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uint8_t* c = at + 16 * i;
+            const v128_t v = Load(c);
+            const v128_t row = wasm_v128_and(wasm_i8x16_eq(v, Load(c - 1)), wasm_i8x16_eq(v, Load(c + 1)));
+            const v128_t up = wasm_i8x16_eq(v, Load(c - pitch)), down = wasm_i8x16_eq(v, Load(c + pitch));
+            same |= Bits(wasm_v128_and(row, wasm_v128_and(up, down)), i);
+            off |= Bits(wasm_v128_and(row, wasm_v128_xor(up, down)), i);
+        }
+        const uint64_t plain = Unmarked(at, gTables.wholeVisitBits);
+        oneOff = off & plain;
+        return same & plain;
+    }
+    static SIM_INLINE bool Interact(const Step& s, const Row& row, uint8_t* p, int e) {
+        if (!s.random) return TryInteractions(s.g, gInteractions, p, e, row.side, s.pitch);
+        return TryTwoEntries(s, row, p, e);
+    }
+
+    // The AVX2 scan's TryTwoEntries (see there) in two vectors of four
+    // lanes. Instead of handing each taking lane its value, the values are
+    // compared in draw order with the rate of the lane that draws them:
+    // the d-th value goes to the d-th taking lane, which is one of the
+    // first entry's while d is below the count of those.
+    static SIM_INLINE bool TryTwoEntries(const Step& s, const Row& row, uint8_t* p, int e) {
+        const InteractionLists& lists = gInteractions;
+        const uint64_t* partners = lists.partnerEntries[e];
+        const ptrdiff_t pitch = s.pitch;
+        const uint64_t left = partners[p[-1]], right = partners[p[1]];
+        const uint64_t up = partners[p[-pitch]], down = partners[p[pitch]];
+        const uint64_t candidates = left | right | up | down;
+        const int side = row.side;
+        if (candidates == 0) return false;
+        if (candidates >> kMaskedEntries) return TryLongList(s.g, lists, p, e, side, side * pitch);
+        const uint64_t later = candidates & (candidates - 1);
+        const int j0 = __builtin_ctzll(candidates | uint64_t{1} << 63);
+        const int j1 = __builtin_ctzll(later | uint64_t{1} << 63);
+        const ActiveInteraction& a0 = lists.active[e][j0];
+        const ActiveInteraction& a1 = lists.active[e][j1];
+        auto taking = [&](int j) {
+            return static_cast<unsigned>((left >> j & 1) | (right >> j & 1) << 1 | (up >> j & 1) << 2 |
+                                         (down >> j & 1) << 3);
+        };
+        const uint64_t all = gTables.allEntries[e];
+        const unsigned orders = static_cast<unsigned>((all >> j0 & 1) | (all >> j1 & 1) << 1) |
+                                static_cast<unsigned>(side < 0) << 2;
+        const unsigned lanes = kTryLanes.lanes[orders][taking(j0) | taking(j1) << 4];
+        const int total = __builtin_popcount(lanes);
+        const int first = __builtin_popcount(lanes & 15);
+
+        const uint32_t state = *s.random;
+        const v128_t base = wasm_i32x4_splat(static_cast<int>(state));
+        const v128_t draws0 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 1)),
+                                             wasm_v128_load(kJumps.add + 1));
+        const v128_t draws1 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 5)),
+                                             wasm_v128_load(kJumps.add + 5));
+        const v128_t low15 = wasm_i32x4_splat(32767);
+        const v128_t values0 = wasm_v128_and(wasm_u32x4_shr(draws0, 16), low15);
+        const v128_t values1 = wasm_v128_and(wasm_u32x4_shr(draws1, 16), low15);
+        const v128_t firstCount = wasm_i32x4_splat(first);
+        const v128_t rate0 = wasm_i32x4_splat(a0.rate), rate1 = wasm_i32x4_splat(a1.rate);
+        const v128_t rates0 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(0, 1, 2, 3)));
+        const v128_t rates1 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(4, 5, 6, 7)));
+        const unsigned below = static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates0, values0))) |
+                               static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates1, values1))) << 4;
+        const unsigned fired = below & ((1u << total) - 1);
+        if (fired == 0) {
+            *s.random = kJumps.mul[total] * state + kJumps.add[total];
+            const uint64_t rest = later & (later - 1);
+            if (rest == 0) return false;
+            return TryEntries(s.g, lists, p, e, side, pitch, rest);
+        }
+        const int drawn = __builtin_ctz(fired);
+        *s.random = kJumps.mul[drawn + 1] * state + kJumps.add[drawn + 1];
+        unsigned rest = lanes;
+        for (int d = 0; d < drawn; ++d) rest &= rest - 1;
+        const int lane = __builtin_ctz(rest);
+        const ActiveInteraction& a = lane < 4 ? a0 : a1;
+        const int i = lane & 3;
+        const ptrdiff_t vert = side * pitch;
+        ptrdiff_t offset = i == 0 ? -side : i == 1 ? side : i == 2 ? vert : -vert;
+        if (a.with < 0 && i < 2) offset = -offset;
+        FireInteraction(s.g, a, p, offset);
+        return true;
+    }
+};
+#endif
+
 // One cell per test, on processors whose vector units the step does not know.
 struct NarrowCells {
     static SIM_INLINE bool AllEmpty(const uint8_t* at) { return NonEmpty(at) == 0; }
@@ -850,6 +984,59 @@ SIM_INLINE bool CalmDespite(const Step& s, const uint8_t* c) {
     return noPartner & ((isBelow ^ 1u) | holds);
 }
 
+// The visits of one block of a row: `pending` the cells to visit, `settled`
+// those of them whose visit is settled (see below), `inRow` the block's
+// cells that lie in the row.
+template <int Dir, class Cells64, Decide How>
+SIM_INLINE void VisitBlock(const Step& s, Row& row, uint8_t* block, uint64_t pending, uint64_t settled,
+                           uint64_t inRow) {
+    const StepRule* rules = gTables.rule;
+    while (pending != 0) {
+        const int k = FirstInScan<Dir>(pending);
+        const uint64_t bit = ScanBit<Dir>(k);
+        uint8_t* c = block + Dir * k;
+        const StepRule& r = rules[*c];
+        if ((settled & bit) && (Cells64::kSettledExact || r.surrounded != kVisit)) {
+            const int length = RunLength<Dir>(settled, k);
+            const uint64_t run = RunBits<Dir>(k, length);
+            pending &= ~run;
+            settled &= ~run;
+            if (r.surrounded == kBlocked) {
+                if (r.flow.divisor > 1 && (length > 1 || !r.flow.divides(row.seed))) row.open = kBothOpen;
+                row.seed += static_cast<uint32_t>(length);
+            }
+            continue;
+        }
+        pending &= ~bit;
+        if (r.inert) continue;
+        const Wrote what = Visit<Cells64, Dir, How>(s, row, c, r);
+        if (what == kWroteCell) {
+            settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
+        } else if (what == kWroteRow) {
+            settled &= ~NextCells<Dir>(k, 3);
+            // The two cells ahead, as they are now, without a branch on
+            // what they hold (both lie inside the row or its frame).
+            const uint64_t next = NextCells<Dir>(k, 1), afterNext = NextCells<Dir>(k, 2) ^ next;
+            const uint64_t ahead = (next & (0 - static_cast<uint64_t>(c[Dir] != 0))) |
+                                   (afterNext & (0 - static_cast<uint64_t>(c[2 * Dir] != 0)));
+            pending |= ahead & inRow;
+        }
+    }
+}
+
+// How the visits of a block decide (see Decide), from what the block holds
+// as the scan reads it: a block between 3/8 and 3/4 full of particles to
+// visit is a mix in the air, where whether the cell below is empty, and so
+// what a particle does, is a coin flip from visit to visit; there selects
+// win. Anywhere else the outcomes repeat and branches win, with fewer
+// instructions: full pools and settled layers (nothing below is empty), a
+// sparse rain of grains (nearly all fall), the edges of heaps. The choice
+// needs no history, so it is as right in the first step after a load, and
+// in rows that change character from step to step, as anywhere.
+SIM_INLINE bool MixedBlock(int particles, int cells) {
+    return 6 * cells <= 16 * particles && 16 * particles <= 12 * cells;
+}
+
 // One row: `first` is its first cell in scan direction, `width` its length.
 //
 // Next to the mask of cells to visit the scan keeps one of cells whose four
@@ -867,21 +1054,16 @@ SIM_INLINE bool CalmDespite(const Step& s, const uint8_t* c) {
 // make one blocked flow attempt add n to the seed, and open both flags if
 // any attempt had seed % flowDivisor != 0, which for n >= 2 consecutive
 // seeds is so whenever flowDivisor > 1.
-//
-// Returns whether the row was busy: whether at least one in sixteen of its
-// particles wrote something (fell, sank, flowed, died or reacted).
-template <int Dir, class Cells64, Decide How>
-SIM_INLINE bool ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
-    const StepRule* rules = gTables.rule;
-    int particles = 0, wrote = 0;
+template <int Dir, class Cells64>
+SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     for (int done = 0; done < width; done += 64) {
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
         if (Cells64::AllEmpty(low)) continue;
-        const uint64_t inRow = FirstCells<Dir>(width - done);
-        uint64_t pending = Cells64::Visitable(low) & inRow;
+        const int cells = width - done < 64 ? width - done : 64;
+        const uint64_t inRow = FirstCells<Dir>(cells);
+        const uint64_t pending = Cells64::Visitable(low) & inRow;
         if (pending == 0) continue;
-        particles += __builtin_popcountll(pending);
         uint64_t oneOff;
         uint64_t settled = Cells64::Settled(low, s.pitch, oneOff) & pending;
         oneOff &= pending;
@@ -890,60 +1072,13 @@ SIM_INLINE bool ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
             oneOff &= oneOff - 1;
             settled |= static_cast<uint64_t>(CalmDespite(s, low + i)) << i;
         }
-        while (pending != 0) {
-            const int k = FirstInScan<Dir>(pending);
-            const uint64_t bit = ScanBit<Dir>(k);
-            uint8_t* c = block + Dir * k;
-            const StepRule& r = rules[*c];
-            if ((settled & bit) && (Cells64::kSettledExact || r.surrounded != kVisit)) {
-                const int length = RunLength<Dir>(settled, k);
-                const uint64_t run = RunBits<Dir>(k, length);
-                pending &= ~run;
-                settled &= ~run;
-                if (r.surrounded == kBlocked) {
-                    if (r.flow.divisor > 1 && (length > 1 || !r.flow.divides(row.seed)))
-                        row.open = kBothOpen;
-                    row.seed += static_cast<uint32_t>(length);
-                }
-                continue;
-            }
-            pending &= ~bit;
-            if (r.inert) continue;
-            const Wrote what = Visit<Cells64, Dir, How>(s, row, c, r);
-            if (what == kWroteCell) {
-                ++wrote;
-                settled &= ~NextCells<Dir>(k, 1);  // p is the next cell's side neighbour
-            } else if (what == kWroteRow) {
-                ++wrote;
-                settled &= ~NextCells<Dir>(k, 3);
-                // The two cells ahead, as they are now, without a branch on
-                // what they hold (both lie inside the row or its frame).
-                const uint64_t next = NextCells<Dir>(k, 1), afterNext = NextCells<Dir>(k, 2) ^ next;
-                const uint64_t ahead = (next & (0 - static_cast<uint64_t>(c[Dir] != 0))) |
-                                       (afterNext & (0 - static_cast<uint64_t>(c[2 * Dir] != 0)));
-                pending |= ahead & inRow;
-            }
-        }
+        const bool selects = s.decide == kStepDecideAuto ? MixedBlock(__builtin_popcountll(pending), cells)
+                                                          : s.decide == kStepDecideSelects;
+        if (selects)
+            VisitBlock<Dir, Cells64, kBySelects>(s, row, block, pending, settled, inRow);
+        else
+            VisitBlock<Dir, Cells64, kByBranches>(s, row, block, pending, settled, inRow);
     }
-    return 16 * wrote >= particles && wrote > 0;
-}
-
-// Which way each row decides (see Decide), as a guess from what it did the
-// step before: rows change slowly from step to step (a settled layer stays
-// settled, a band of falling grains goes on falling). Indexed by row
-// modulo kHintRows; the guess only ever costs speed, never results.
-constexpr int kHintRows = 4096;
-struct RowHints {
-    uint8_t busy[kHintRows];  // 1: the row was busy the step before
-};
-RowHints gHints;
-
-StepDecide gDecide = kStepDecideAuto;
-
-template <class Cells64, Decide How>
-SIM_INLINE bool ScanRowBy(GameState& g, const Step& s, Row& row, uint8_t* cells, int width) {
-    if (g.scanFromRight) return ScanRow<-1, Cells64, How>(s, row, cells + width - 1, width);
-    return ScanRow<+1, Cells64, How>(s, row, cells, width);
 }
 
 // Every row of one step, against gravity: a falling particle lands in a row
@@ -952,18 +1087,17 @@ SIM_INLINE bool ScanRowBy(GameState& g, const Step& s, Row& row, uint8_t* cells,
 template <class Cells64>
 SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
     const bool bottomFirst = g.gravityDirection > 0;
-    const Step s{g, c.pitch, PlainRandomState()};
+    const Step s{g, c.pitch, PlainRandomState(), gDecide};
     for (int i = 0; i < c.height; ++i) {
         const int y = bottomFirst ? c.height - 1 - i : i;
         uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
         // One draw per row: the seed, and from its parity the orientation.
         const int draw = NextRandom();
         Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, kBothOpen};
-        uint8_t& busy = gHints.busy[y % kHintRows];
-        const bool selects = gDecide == kStepDecideAuto ? busy != 0 : gDecide == kStepDecideSelects;
-        const bool nowBusy = selects ? ScanRowBy<Cells64, kBySelects>(g, s, row, cells, c.width)
-                                     : ScanRowBy<Cells64, kByBranches>(g, s, row, cells, c.width);
-        busy = nowBusy;
+        if (g.scanFromRight)
+            ScanRow<-1, Cells64>(s, row, cells + c.width - 1, c.width);
+        else
+            ScanRow<+1, Cells64>(s, row, cells, c.width);
     }
 }
 
@@ -988,6 +1122,10 @@ bool ProcessorHasWideScan() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
            __builtin_cpu_supports("popcnt") && lzcnt;
 }
+#elif SIM_WASM
+void ScanRowsWide(GameState& g, const Cells& c) { ScanRows<WideCells>(g, c); }
+// A module built with vectors only loads where they run.
+bool ProcessorHasWideScan() { return true; }
 #else
 void ScanRowsWide(GameState& g, const Cells& c) { ScanRowsNarrow(g, c); }
 bool ProcessorHasWideScan() { return false; }

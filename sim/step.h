@@ -22,7 +22,7 @@ StepScan StepScanInUse();
 // or flows sideways). Every kind takes the same draws and gives the same
 // results; they differ only in speed, each on its own kind of scene.
 enum StepDecide : int {
-    kStepDecideAuto = 0,      // row by row, from what the row did the step before (the default)
+    kStepDecideAuto = 0,      // block by block, from how full each block of 64 cells is (the default)
     kStepDecideBranches = 1,  // by branches: fastest where outcomes repeat (settled layers, heaps)
     kStepDecideSelects = 2,   // by selects and tables: fastest where outcomes are coin flips
                               // (a mix of grains, drops and bubbles in the air)

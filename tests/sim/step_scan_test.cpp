@@ -1,7 +1,7 @@
 // The row scan's shortcuts against the plain transcription of the rules in
 // reference_step.h: both scan kinds (16 and 32 cells per compare), each
 // with both ways of deciding a visit (branches, selects) and with the
-// choice made row by row, on
+// choice made block by block, on
 // fields several 64-cell blocks wide and on widths around the block size,
 // with settled layers (whose runs of cells are taken in one go), elements
 // whose settled visit still needs the whole rules, flows that carry
@@ -34,7 +34,7 @@ enum Element : int {
     kLastElement = kHydra,
 };
 
-enum Layout { kLayers, kSparse, kPools, kStripes };
+enum Layout { kLayers, kSparse, kPools, kStripes, kPatchwork };
 
 struct Case {
     const char* name;
@@ -111,6 +111,17 @@ protected:
                     // short settled runs between cells that flow.
                     if (depth < c.height - 4) e = stripe[x];
                     break;
+                case kPatchwork:
+                    // Blocks of 64 columns in turn half full of a mix and
+                    // full of liquids, starting a few columns off the
+                    // blocks' edges: the automatic choice decides one
+                    // block by selects and the next by branches within a
+                    // row, while flows cross between them.
+                    if (((x + 5) / 64) % 2 == 0)
+                        e = roll(2) == 0 ? 1 + roll(kLastElement) : kEmpty;
+                    else if (depth < c.height - 3)
+                        e = liquids[roll(5)];
+                    break;
                 case kPools:
                     // Liquids on a floor with holes: long sideways flows.
                     if (depth == 0)
@@ -166,7 +177,7 @@ struct Decision {
 const Decision kDecisions[] = {
     {kStepDecideBranches, "by branches"},
     {kStepDecideSelects, "by selects"},
-    {kStepDecideAuto, "row by row"},
+    {kStepDecideAuto, "block by block"},
 };
 
 const Case kCases[] = {
@@ -182,6 +193,8 @@ const Case kCases[] = {
     {"stripes, gravity up", kStripes, 140, 16, -1, false},
     {"pools", kPools, 260, 12, +1, true},
     {"pools, gravity up", kPools, 190, 12, -1, false},
+    {"mixed and full blocks side by side", kPatchwork, 300, 24, +1, false},
+    {"mixed and full blocks, gravity up", kPatchwork, 250, 24, -1, true},
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # sim_same_bytes_test.sh NATIVE-SIM WEB-SIM-JS SOURCE-DIR: moraplex-sim
 # built for WebAssembly, run under node, saves the same bytes as the native
-# one on every bench scene (a few dozen ticks each: the same code on
-# another machine must not draw another random number or round another
-# way).
+# one on every bench scene of the three bench worlds (a few dozen ticks
+# each: the same code on another machine must not draw another random
+# number or round another way).
 set -euo pipefail
 NATIVE="$(realpath "$1")"
 WEB="$(realpath "$2")"
@@ -13,15 +13,20 @@ WORK="$(mktemp -d /tmp/moraplex-websim-XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 export NODE_PATH=/usr/share/nodejs
 
-for scene in "$SRC"/bench/scenes/*.png; do
-  name=$(basename "$scene" .png)
-  "$NATIVE" --world "$SRC/world" --load "$scene" --steps "$STEPS" --save "$WORK/$name-native.png" --quiet
-  node --no-experimental-fetch "$WEB" --world "$SRC/world" --load "$scene" --steps "$STEPS" \
-    --save "$WORK/$name-web.png" --quiet
-  cmp -s "$WORK/$name-native.png" "$WORK/$name-web.png" ||
-    { echo "FAIL: $name: the web simulator saved other bytes after $STEPS ticks" >&2; exit 1; }
-  cmp -s "$scene" "$WORK/$name-native.png" && [ "$name" != empty ] &&
-    { echo "FAIL: $name: nothing moved in $STEPS ticks, so nothing was compared" >&2; exit 1; }
-  echo "$name: the same $(stat -c %s "$WORK/$name-web.png") bytes after $STEPS ticks"
+# Each bench world with the folder of its scenes.
+for pair in "$SRC/world:$SRC/bench/scenes" "$SRC/bench/plain_world:$SRC/bench/plain_world/scenes" \
+  "$SRC/bench/flood_world:$SRC/bench/flood_world/scenes"; do
+  world="${pair%%:*}"
+  for scene in "${pair#*:}"/*.png; do
+    name=$(basename "$scene" .png)
+    "$NATIVE" --world "$world" --load "$scene" --steps "$STEPS" --save "$WORK/$name-native.png" --quiet
+    node --no-experimental-fetch "$WEB" --world "$world" --load "$scene" --steps "$STEPS" \
+      --save "$WORK/$name-web.png" --quiet
+    cmp -s "$WORK/$name-native.png" "$WORK/$name-web.png" ||
+      { echo "FAIL: $name: the web simulator saved other bytes after $STEPS ticks" >&2; exit 1; }
+    cmp -s "$scene" "$WORK/$name-native.png" && [ "$name" != empty ] &&
+      { echo "FAIL: $name: nothing moved in $STEPS ticks, so nothing was compared" >&2; exit 1; }
+    echo "$name: the same $(stat -c %s "$WORK/$name-web.png") bytes after $STEPS ticks"
+  done
 done
 echo "web simulator same-bytes test passed"
