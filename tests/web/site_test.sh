@@ -59,7 +59,9 @@ done
 
 # What the page and the script load is there: the page's src and href,
 # and the names the script fetches.
-refs=$(grep -oE '(src|href)="[^"#?]+"' "$SITE/index.html" | sed -E 's/^(src|href)="(.*)"$/\2/' |
+# The page adds its script itself (so that a page opened from a file can
+# say why nothing loads): its `.src = "..."` counts as a src.
+refs=$(grep -oE '(src|href)( = |=)"[^"#?]+"' "$SITE/index.html" | sed -E 's/^(src|href)( = |=)"(.*)"$/\3/' |
   grep -vE '^(https?:|mailto:|data:|\./?$)' || true)
 for script in "$SITE"/*.js; do
   [ -e "$script" ] || continue
@@ -71,7 +73,7 @@ while IFS= read -r ref; do
   [ -f "$SITE/$ref" ] || fail "the site loads $ref, which is not in it"
   loaded=$((loaded + 1))
 done <<<"$refs"
-grep -qE '<script[^>]* src="[^"]+\.[0-9a-f]{12}\.js"' "$SITE/index.html" ||
+grep -qE '(<script[^>]* src=|\.src = )"[^"]+\.[0-9a-f]{12}\.js"' "$SITE/index.html" ||
   fail "index.html loads no script by its hashed name"
 
 if [ "$CHECK_NOTICES" = --notices ]; then
