@@ -13,10 +13,10 @@ const WebSocket = require('ws');
 const [url, work, webDir] = process.argv.slice(2);
 const FRAME = 40;      // a cell (x, y) is canvas pixel (x + 40, y + 40)
 const FIELD = 420;     // the shipped world's playfield, cells on a side
-const NEW_BUTTON = { x: 60, y: 20 };   // the first command button
-const SAVE_BUTTON = { x: 96, y: 20 };  // the second
-const LOAD_BUTTON = { x: 132, y: 20 }; // the third
-const EDIT_BUTTON = { x: 168, y: 20 }; // the fourth
+const NEW_BUTTON = { x: 57, y: 20 };   // the first command button (x 44..69)
+const SAVE_BUTTON = { x: 87, y: 20 };  // the second (x 74..99)
+const LOAD_BUTTON = { x: 117, y: 20 }; // the third (x 104..129)
+const EDIT_BUTTON = { x: 147, y: 20 }; // the fourth (x 134..159)
 const WORLD = '/home/web_user/.local/share/moraplex/world';  // the player's world in the page
 const STAMPS = WORLD + '/stamps';
 const PARK = { x: 20, y: 480 };        // the empty strip left of the tools
@@ -680,6 +680,9 @@ async function main() {
         await tab.call('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [r] });
         await tab.call('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
         await sleep(300);
+        // The brush outline stays where the finger left the playfield:
+        // move the pointer off it before reading the cells from the picture.
+        await tab.park();
     };
     if (!await tab.evaluate('document.getElementById("touch").classList.contains("on")')) await tap('#touch-toggle');
     await tap('#touch button[data-key="undo"]');
@@ -693,6 +696,9 @@ async function main() {
         }
         await tab.call('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
         await sleep(300);
+        // The brush outline stays where the finger left the playfield:
+        // move the pointer off it before reading the cells from the picture.
+        await tab.park();
     };
     await stroke();
     const repainted = await tab.cells();
