@@ -265,7 +265,7 @@ for f in ./usr/games/moraplex ./usr/games/moraplex-sim ./usr/share/moraplex/worl
   ./usr/share/man/man6/moraplex.6.gz ./usr/share/man/man6/moraplex-sim.6.gz; do
   awk '{print $6}' "$WORK/contents.txt" | grep -qxF "$f" || fail "the package lacks $f"
 done
-awk '{print $6}' "$WORK/contents.txt" | grep -v '^\./usr/' && fail "the package has files outside /usr"
+awk '{print $6}' "$WORK/contents.txt" | grep -vx '\./' | grep -v '^\./usr/' && fail "the package has files outside /usr"
 for f in "${STRAYS[@]}"; do
   awk '{print $6}' "$WORK/contents.txt" | grep -qxF "./usr/share/moraplex/world/$f" &&
     fail "the package holds world/$f, which git does not track"
