@@ -2,10 +2,10 @@
 // It never returns to the toolkit: when the window is closed the process
 // ends with exit code 0.
 //
-// The game reads no arguments, with two exceptions handled before the
-// toolkit starts (so they need no display): --version, and --reset-world,
-// which puts an installed game's per-user world aside and copies the
-// shipped one anew.
+// The game reads no arguments, with three exceptions handled before the
+// toolkit starts (so they need no display): --help, --version, and
+// --reset-world, which puts an installed game's per-user world aside and
+// copies the shipped one anew.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +71,15 @@ int ResetWorld() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: moraplex [--version | --reset-world | --help]\n"
+                    "A falling-sand game: draw elements into the playfield and watch them act.\n\n"
+                    "  --version      print the version and exit\n"
+                    "  --reset-world  put your world aside and copy the shipped one anew\n"
+                    "  --help         print this help and exit\n\n"
+                    "Without options the game starts; see the moraplex(6) manual page.\n");
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("moraplex %s\n", kVersion);
         return 0;

@@ -424,9 +424,19 @@ bool PrepareUserWorld(const std::string& shipped, const std::string& user, const
     }
     WorldLock lock(user);
     fs::file_status status = fs::status(user, ec);
+    // A link to a world that is gone (a moved or unmounted folder) is the
+    // player's to mend: no copy replaces it, and the way out is named.
+    if (status.type() == fs::file_type::not_found && fs::is_symlink(fs::symlink_status(user, ec))) {
+        fs::path to = fs::read_symlink(user, ec);
+        *error = user + " is a link to " + to.string() +
+                 ", which does not exist; mend the link, or run moraplex --reset-world to put it aside and "
+                 "start from the shipped world";
+        return false;
+    }
     if (status.type() == fs::file_type::not_found) return CopyWholeWorld(shipped, user, version, lock.held(), error);
     if (!fs::is_directory(status)) {
-        *error = user + " is not a folder";
+        *error = user + " is not a folder; move it away, or run moraplex --reset-world to put it aside and start "
+                        "from the shipped world";
         return false;
     }
     UpdateWorld(shipped, user, version);

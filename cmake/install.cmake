@@ -1,6 +1,6 @@
 # Installing the game as a desktop program: `cmake --install` (any prefix,
-# DESTDIR honoured) and the Debian package (`cpack -G DEB` in the build
-# folder). Included at the end of the top-level CMakeLists.txt.
+# DESTDIR honoured), which the Debian package's build (debian/, debhelper)
+# runs too. Included at the end of the top-level CMakeLists.txt.
 #
 # Installed:
 #   games/moraplex, games/moraplex-sim  where Debian's policy puts games
@@ -9,21 +9,20 @@
 #                                    it to each user's data folder
 #   share/applications/, share/metainfo/, share/icons/hicolor/NxN/apps/
 #   share/man/man6/moraplex.6.gz, moraplex-sim.6.gz
-#   share/doc/moraplex/copyright, changelog.gz
-#   share/lintian/overrides/moraplex
+#   share/doc/moraplex/README.md, configuration.md, screenshot.png,
+#                      copyright, changelog.gz
+# and, in the build folder, install_folders.txt: the folders this install
+# made, deepest first (named without DESTDIR, as install_manifest.txt names
+# the files), which the README's undo removes after the files.
 include(GNUInstallDirs)
 
 # MORAPLEX_VERSION, the one version of the game (the package's, the
-# AppStream release's, the man pages' and --version's), comes from the
-# top-level CMakeLists.txt.
+# AppStream release's, the man pages' and --version's), comes from
+# debian/changelog (cmake/version.cmake).
 set(MORAPLEX_GAMES_DIR games CACHE STRING
   "Where the executables go, relative to the prefix (Debian puts games in games/)")
 # The AppStream component id; the desktop entry is named after it.
 set(MORAPLEX_APP_ID "org.moraplex.moraplex")
-set(MORAPLEX_HOMEPAGE "https://moraplex.org/" CACHE STRING
-  "Project home page, named by the AppStream metadata and the Debian package")
-set(MORAPLEX_SCREENSHOT_URL "${MORAPLEX_HOMEPAGE}screenshot.png" CACHE STRING
-  "Where the AppStream metadata finds a screenshot (docs/screenshot.png)")
 
 set(MORAPLEX_WORLD_DIR ${CMAKE_INSTALL_DATADIR}/moraplex/world)
 
@@ -34,6 +33,30 @@ file(RELATIVE_PATH MORAPLEX_WORLD_FROM_BIN
 target_compile_definitions(moraplex PRIVATE
   MORAPLEX_WORLD_FROM_BIN="${MORAPLEX_WORLD_FROM_BIN}")
 
+# Which of the folders an install may make exist before it: those that do
+# not are the install's own, listed for its undo at the end.
+install(CODE [[
+set(moraplex_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(moraplex_existing "")
+if(IS_DIRECTORY "${moraplex_root}")
+  list(APPEND moraplex_existing "${moraplex_root}")
+endif()
+foreach(top IN ITEMS games share share/moraplex share/applications share/metainfo share/icons
+        share/icons/hicolor share/man share/man/man6 share/doc share/doc/moraplex)
+  if(IS_DIRECTORY "${moraplex_root}/${top}")
+    list(APPEND moraplex_existing "${moraplex_root}/${top}")
+  endif()
+endforeach()
+foreach(tree IN ITEMS share/moraplex share/icons/hicolor)
+  file(GLOB_RECURSE found LIST_DIRECTORIES true "${moraplex_root}/${tree}/*")
+  foreach(path IN LISTS found)
+    if(IS_DIRECTORY "${path}")
+      list(APPEND moraplex_existing "${path}")
+    endif()
+  endforeach()
+endforeach()
+]])
+
 install(TARGETS moraplex RUNTIME DESTINATION ${MORAPLEX_GAMES_DIR})
 if(TARGET moraplex-sim)
   install(TARGETS moraplex-sim RUNTIME DESTINATION ${MORAPLEX_GAMES_DIR})
@@ -43,21 +66,28 @@ install(CODE "set(MORAPLEX_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
 set(MORAPLEX_WORLD_DESTINATION \"${MORAPLEX_WORLD_DIR}\")")
 install(SCRIPT cmake/install_world.cmake)
 
-# --- Licence, changelog, and what lintian is told -----------------------------
+# --- Licence, changelog and what players read -----------------------------------
+# The Debian package puts its own copyright and changelog in place
+# (debian/rules); an install without a package gets these copies.
 set(MORAPLEX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/moraplex)
 set(MORAPLEX_CHANGELOG ${CMAKE_BINARY_DIR}/install/changelog.gz)
 add_custom_command(OUTPUT ${MORAPLEX_CHANGELOG}
-  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${MORAPLEX_CHANGELOG}
-  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/debian/changelog > ${MORAPLEX_CHANGELOG}
+  DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog
   COMMENT "changelog.gz")
-install(FILES packaging/copyright ${MORAPLEX_CHANGELOG} DESTINATION ${MORAPLEX_DOC_DIR})
-install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-  RENAME moraplex)
+install(FILES debian/copyright ${MORAPLEX_CHANGELOG} DESTINATION ${MORAPLEX_DOC_DIR})
+install(FILES README.md docs/configuration.md docs/screenshot.png DESTINATION ${MORAPLEX_DOC_DIR})
 
 # --- Desktop entry and AppStream metadata ------------------------------------
 set(MORAPLEX_DESKTOP_FILE ${CMAKE_BINARY_DIR}/install/${MORAPLEX_APP_ID}.desktop)
 set(MORAPLEX_METAINFO_FILE ${CMAKE_BINARY_DIR}/install/${MORAPLEX_APP_ID}.metainfo.xml)
 configure_file(packaging/moraplex.desktop.in ${MORAPLEX_DESKTOP_FILE} @ONLY)
+# The release's notes are the changelog entry's items.
+set(MORAPLEX_RELEASE_ITEMS "")
+foreach(item IN LISTS MORAPLEX_RELEASE_NOTES)
+  string(APPEND MORAPLEX_RELEASE_ITEMS "\n          <li>${item}</li>")
+endforeach()
+string(REPLACE "<semicolon>" ";" MORAPLEX_RELEASE_ITEMS "${MORAPLEX_RELEASE_ITEMS}")
 configure_file(packaging/moraplex.metainfo.xml.in ${MORAPLEX_METAINFO_FILE} @ONLY)
 install(FILES ${MORAPLEX_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${MORAPLEX_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -111,36 +141,47 @@ install(FILES ${MORAPLEX_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 add_custom_target(moraplex_install_files ALL DEPENDS ${MORAPLEX_ICONS} ${MORAPLEX_MAN_PAGES} ${MORAPLEX_CHANGELOG})
 
-# --- The Debian package ------------------------------------------------------
-set(CPACK_PACKAGE_NAME moraplex)
-set(CPACK_PACKAGE_VERSION ${MORAPLEX_VERSION})
-set(CPACK_PACKAGE_VENDOR "Moraplex")
-set(CPACK_PACKAGE_CONTACT "Moraplex developers <moraplex@moraplex.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "falling-sand game")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Every pixel of the playfield is a cell holding an element: paint sand, water,\n\
-oil, fire, plants, lava and forty more, and watch them fall, flow, pile up,\n\
-float, burn, boil, freeze, grow and eat each other away. The elements and\n\
-their reactions come from plain-text configuration files, which the Element\n\
-Editor changes while the game runs. Each user plays in a copy of the world\n\
-kept in their own data folder.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Installed into a staging folder with DESTDIR and the real prefix, so that
-# what is made at install time (the font link) sees /usr.
-set(CPACK_SET_DESTDIR ON)
-set(CPACK_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${MORAPLEX_HOMEPAGE})
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Written out rather than found by dpkg-shlibdeps, which names the SDL 1.2
-# API by the old library's package (libsdl1.2debian): apt would then install
-# the old SDL 1.2 instead of the maintained one, whose shim provides it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsdl1.2-compat-shim, libsdl-ttf2.0-0 (>= 2.0.11), libpng16-16 (>= 1.6.2-1), \
-libwxgtk3.2-1 (>= 3.2.1+dfsg-2), libwxbase3.2-1 (>= 3.2.2+dfsg), \
-libc6 (>= 2.35), libstdc++6 (>= 5.2), libgcc-s1 (>= 3.0), zlib1g (>= 1:1.1.4), libgif7 (>= 5.1.9), \
-fonts-dejavu-core")
-include(CPack)
+# --- The undo's record ------------------------------------------------------------
+# Last: every file is in place, so the folders holding them are known.
+install(CODE "set(moraplex_record \"${CMAKE_BINARY_DIR}/install_folders.txt\")")
+install(CODE [[
+set(moraplex_made "")
+string(LENGTH "${moraplex_root}" root_length)
+foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  get_filename_component(folder "$ENV{DESTDIR}${file}" DIRECTORY)
+  foreach(depth RANGE 64)  # up the folders to the prefix
+    list(FIND moraplex_existing "${folder}" known)
+    if(known GREATER -1)
+      break()
+    endif()
+    # Only the prefix and the folders inside it are the install's.
+    string(SUBSTRING "${folder}" 0 ${root_length} start)
+    if(NOT start STREQUAL moraplex_root)
+      break()
+    endif()
+    list(APPEND moraplex_made "${folder}")
+    if(folder STREQUAL moraplex_root)
+      break()
+    endif()
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES moraplex_made)
+# Named as install_manifest.txt names the files: without DESTDIR.
+string(LENGTH "$ENV{DESTDIR}" destdir_length)
+set(named "")
+foreach(folder IN LISTS moraplex_made)
+  string(SUBSTRING "${folder}" ${destdir_length} -1 folder)
+  list(APPEND named "${folder}")
+endforeach()
+set(moraplex_made "${named}")
+# Deepest first, so that each folder is empty when its turn comes.
+list(SORT moraplex_made ORDER DESCENDING)
+string(REPLACE ";" "
+" moraplex_made "${moraplex_made}")
+if(moraplex_made)
+  string(APPEND moraplex_made "
+")
+endif()
+file(WRITE "${moraplex_record}" "${moraplex_made}")
+]])

@@ -35,7 +35,9 @@ int FindGroup(const GameState& g, const char* name);
 int FindEvent(const GameState& g, const char* name);
 // CleanDescription: a description as the status line can show it and the
 // writer can write it on one line: control characters become blanks, blanks
-// at either end are dropped, and it is cut to kInfoSize - 1 bytes.
+// at either end are dropped, and it is cut to kInfoSize - 1 bytes between
+// two characters (UTF-8 or Latin-1, services/text.h), its blanks at the cut
+// dropped too. Cleaning a cleaned text gives it back unchanged.
 std::string CleanDescription(const std::string& text);
 // CopyName: a name into a fixed text field of `capacity` bytes, cut to
 // fit; the rest of the field is zeroed. Used by the reader and the editor.

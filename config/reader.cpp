@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "services/platform.h"
+#include "services/text.h"
 #include "config/config.h"
 #include "config/reader_internal.h"
 #include "sim/sim.h"
@@ -148,7 +149,12 @@ std::string CleanDescription(const std::string& text) {
     size_t first = clean.find_first_not_of(' ');
     if (first == std::string::npos) return "";
     clean = clean.substr(first, clean.find_last_not_of(' ') - first + 1);
-    if (clean.size() > kInfoSize - 1) clean.resize(kInfoSize - 1);
+    // Cut between characters, never inside a UTF-8 one, and without the
+    // blanks the cut may leave at the end: what is stored is then what the
+    // writer writes and the next read gives back, byte for byte.
+    clean.resize(CharacterCut(clean, kInfoSize - 1));
+    size_t last = clean.find_last_not_of(' ');
+    clean.resize(last == std::string::npos ? 0 : last + 1);
     return clean;
 }
 

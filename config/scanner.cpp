@@ -77,6 +77,13 @@ bool ScanRestOfLine(ConfigScanner& s, std::string* rest, size_t limit) {
     return true;
 }
 
+bool WordOnThisLine(const ConfigScanner& s) {
+    if (s.lineFinished) return false;
+    for (size_t at = s.pos; at < s.length && s.text[at] != '\n'; ++at)
+        if (!IsConfigSpace(s.text[at])) return true;
+    return false;
+}
+
 void FinishLine(ConfigScanner& s) {
     if (s.lineFinished || s.status != kScanOk) return;
     std::string rest;

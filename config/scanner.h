@@ -56,6 +56,9 @@ bool ScanInteger(ConfigScanner& s, int* value);
 // break (which is consumed but not returned). A rest longer than `limit`
 // bytes fails with kScanBadOperand.
 bool ScanRestOfLine(ConfigScanner& s, std::string* rest, size_t limit);
+// WordOnThisLine: whether another word follows on the current line (before
+// its line break), without reading it.
+bool WordOnThisLine(const ConfigScanner& s);
 // FinishLine: skips what remains of the current line unless the last read
 // already consumed it. Fails like ScanRestOfLine for a rest over
 // kMaxRestOfLine bytes.

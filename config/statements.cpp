@@ -7,6 +7,7 @@
 // itself are shown here and end the read.
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 #include "services/platform.h"
 #include "config/config.h"
@@ -168,7 +169,17 @@ StatementResult ReadSet(ReadState& st) {
 StatementResult ReadDescribe(ReadState& st) {
     GameState& g = *st.game;
     std::string kind, name, text;
-    if (!ScanName(st.scanner, &kind) || !ScanName(st.scanner, &name)) return kStatementDone;
+    // The text is the rest of the statement's line, so its kind and name
+    // must stand on that line too: read across the line break, a missing
+    // name would take the next statement as name and text.
+    for (std::string* word : {&kind, &name}) {
+        if (!WordOnThisLine(st.scanner)) {
+            ReaderMessage("Error in Config File: \"%s\" line:\"%i\".\nDescribe needs %s.", st.path,
+                          st.statementLine, word == &kind ? "Element or Group" : "a name");
+            return kStatementFailed;
+        }
+        if (!ScanName(st.scanner, word)) return kStatementDone;
+    }
     if (!ScanRestOfLine(st.scanner, &text, kMaxRestOfLine)) return kStatementDone;
     char* field = nullptr;
     if (kind == "Element") {

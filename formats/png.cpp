@@ -127,6 +127,33 @@ void NoteExtras(png_structp png, png_infop info, int colourType, PngExtras* extr
     }
 }
 
+// What libpng may take for the chunks around the pixels. A stamp's names
+// need at most 256 names of a name field each (about 66 KB), so a chunk
+// may unpack to 1 MB, and a picture keeps at most 16 chunks (text and
+// anything else libpng would store): without these limits a 1 MB file of
+// compressed text chunks makes libpng unpack and hold gigabytes.
+constexpr png_alloc_size_t kPngChunkMemoryLimit = 1 << 20;
+constexpr png_uint_32 kPngChunksKept = 16;
+// Larger than any playfield: a larger picture is refused by the size check
+// after the header, with the playfield's limits in the message.
+constexpr png_uint_32 kPngSideLimit = 1000000;
+
+// LimitPngReading: bounds what a picture may cost before a byte of it is
+// read. Only the chunks that make the pixels (header, palette,
+// transparency, image data) are decoded, and the text chunks when the
+// reader asked for them (`wantTexts`); libpng skips every other chunk
+// unread, so no colour profile or unknown chunk is ever unpacked.
+void LimitPngReading(png_structp png, bool wantTexts) {
+    png_set_user_limits(png, kPngSideLimit, kPngSideLimit);
+    png_set_chunk_cache_max(png, kPngChunksKept);
+    png_set_chunk_malloc_max(png, kPngChunkMemoryLimit);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (wantTexts) {
+        static const png_byte kTextChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kTextChunks, 3);
+    }
+}
+
 // The libpng calls of a load, up to the decoded rows in c->pixels; false
 // after a libpng error (c->error) or a size the playfield cannot take
 // (c->tooLarge).
@@ -134,6 +161,7 @@ bool ReadPngImage(PngReadContext* c) {
     if (setjmp(png_jmpbuf(c->png))) return false;
     png_init_io(c->png, c->file);
     png_set_sig_bytes(c->png, 8);
+    LimitPngReading(c->png, c->extras != nullptr);
     png_read_info(c->png, c->info);
     png_uint_32 width = png_get_image_width(c->png, c->info);
     png_uint_32 height = png_get_image_height(c->png, c->info);

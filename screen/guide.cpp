@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "SDL.h"
+#include "services/text.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
 
@@ -72,7 +73,7 @@ bool OnMenu(int order) { return order >= 0 && order <= 10000; }
 std::string Named(const char* name, const char* info) {
     std::string text(name, strnlen(name, kNameSize));
     size_t length = strnlen(info, kInfoSize);
-    if (length) text += ": " + std::string(info, length);
+    if (length) text += ": " + Latin1Text(std::string(info, length));  // a UTF-8 description shown in Latin-1
     return text;
 }
 

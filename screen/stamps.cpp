@@ -14,6 +14,7 @@
 #include <new>
 
 #include <dirent.h>
+#include <strings.h>
 
 #include "services/platform.h"
 #include "services/services.h"
@@ -282,8 +283,9 @@ std::vector<std::string> ListStamps(const std::string& folder) {
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name.size() < 5 || name[0] == '.') continue;
-        std::string ending = name.substr(name.size() - 4);
-        if (ending != ".png" && ending != ".bmp") continue;
+        // Any case: a stamp copied from another system may be STAMP.PNG.
+        const char* ending = name.c_str() + name.size() - 4;
+        if (strcasecmp(ending, ".png") != 0 && strcasecmp(ending, ".bmp") != 0) continue;
         struct stat info;
         if (stat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
         names.push_back(name);

@@ -6,7 +6,10 @@
 //   read-only file    refused (kFileProtected)     refused (kFileProtected)
 //
 // A writable file whose rename the folder refuses (sticky, someone else's
-// file) is written in place too. A link to a missing file makes that file.
+// file) is written in place too, and so is a file with several hard links,
+// which must all keep seeing it. A link to a missing file makes that file;
+// in a world-writable sticky folder a link is followed only where the
+// kernel would follow it.
 //
 // A rename would replace even a file its owner made read-only, so that is
 // checked first: the player's protection must hold.
@@ -95,13 +98,31 @@ bool Reserve(int fd, off_t old, off_t size) {
     return true;
 }
 
+// The whole contents of the open file, read from its start; false when it
+// cannot be read (a file the user may write but not read).
+bool ReadWhole(int fd, off_t size, std::string* bytes) {
+    bytes->assign(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < bytes->size()) {
+        ssize_t n = pread(fd, &(*bytes)[done], bytes->size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // Writes over an existing file where it cannot be replaced: no temporary
-// file can be made beside it, or the folder refuses the rename (a shared
-// sticky folder holding someone else's writable file). The room is
-// reserved before a byte changes, so a full disk fails while the old
-// contents are still whole.
+// file can be made beside it, the folder refuses the rename (a shared
+// sticky folder holding someone else's writable file), or other names
+// share the file (hard links), which a rename would part from it. The room
+// is reserved before a byte changes, so a full disk fails while the old
+// contents are still whole; a write that fails after that puts the old
+// bytes back, so only a crash of the machine in the middle of the write
+// can leave a mixture.
 bool WriteInPlace(const std::string& target, const char* data, size_t size, FileFailure* failure) {
-    int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = open(target.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return Fail(failure, kFileCreate, errno);
     struct stat now;
     if (fstat(fd, &now) != 0 || !Reserve(fd, now.st_size, static_cast<off_t>(size))) {
@@ -109,8 +130,14 @@ bool WriteInPlace(const std::string& target, const char* data, size_t size, File
         close(fd);
         return Fail(failure, kFileWrite, error);
     }
+    std::string before;
+    bool canRestore = ReadWhole(fd, now.st_size, &before);
     bool ok = WriteAll(fd, data, size) && ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
     int error = errno;
+    if (!ok && canRestore && WriteAll(fd, before.data(), before.size()) &&
+        ftruncate(fd, now.st_size) == 0) {
+        fsync(fd);
+    }
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
@@ -118,8 +145,20 @@ bool WriteInPlace(const std::string& target, const char* data, size_t size, File
     return ok || Fail(failure, kFileWrite, error);
 }
 
+// Whether the kernel would follow the link `link` (its lstat) in `folder`:
+// in a world-writable sticky folder (/tmp) only a link owned by the folder's
+// owner or by the user, so that another user's link planted there cannot
+// make us write their chosen file.
+bool MayFollow(const std::string& folder, const struct stat& link) {
+    struct stat dir;
+    if (stat(folder.c_str(), &dir) != 0) return true;  // then the write itself fails
+    bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
+    return !shared || link.st_uid == dir.st_uid || link.st_uid == geteuid();
+}
+
 // LinkTarget: the file a chain of links at `path` ends in, whether or not
-// it exists; false with errno for a loop or a link that cannot be read.
+// it exists; false with errno for a loop, a link that cannot be read or
+// one the kernel would not follow (EACCES).
 bool LinkTarget(const std::string& path, std::string* target) {
     std::string at = path;
     for (int hops = 0; hops < 40; ++hops) {
@@ -127,6 +166,10 @@ bool LinkTarget(const std::string& path, std::string* target) {
         if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *target = at;
             return true;
+        }
+        if (!MayFollow(FolderOf(at), st)) {
+            errno = EACCES;
+            return false;
         }
         std::string link(PATH_MAX + 1, '\0');
         ssize_t n = readlink(at.c_str(), &link[0], link.size());
@@ -149,7 +192,7 @@ bool ReplaceFile(const char* path, const void* data, size_t size, FileFailure* f
     // A link stays a link: the file it points to is the one replaced, or
     // made when it does not exist yet.
     std::string target;
-    if (!LinkTarget(path, &target)) return Fail(failure, kFileCreate, errno);
+    if (!LinkTarget(path, &target)) return Fail(failure, errno == EACCES ? kFileProtected : kFileCreate, errno);
     struct stat old;
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists) {
@@ -158,6 +201,9 @@ bool ReplaceFile(const char* path, const void* data, size_t size, FileFailure* f
         if (access(target.c_str(), W_OK) != 0) return Fail(failure, kFileProtected, errno);
     }
     const char* bytes = static_cast<const char*>(data);
+    // Other names for the same file (hard links) must see the new bytes
+    // too: a rename would leave them holding the old file.
+    if (exists && old.st_nlink > 1) return WriteInPlace(target, bytes, size, failure);
 
     std::string temp = FolderOf(target) + "/.moraplex-XXXXXX";
     int fd = mkstemp(&temp[0]);

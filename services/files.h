@@ -21,7 +21,10 @@ struct FileFailure {
 
 // ReplaceFile: writes `size` bytes at `data` to `path`. A link is followed:
 // the file it points to is replaced (made, when the link dangles) and the
-// link stays. An existing target the user may not write is refused
+// link stays; in a world-writable sticky folder only a link the kernel
+// would follow (owned by the folder's owner or the user), any other is
+// refused (kFileProtected, EACCES). A file with several hard links is
+// written in place, so that every name keeps it. An existing target the user may not write is refused
 // untouched. Otherwise the data goes to a temporary file beside the target,
 // which then takes its place, synced first; where the folder allows no new
 // file or refuses the replacing rename (a sticky folder, someone else's

@@ -237,6 +237,23 @@ TEST_F(WorldFolderTest, UnusableWorldPlacesAreReported) {
     }
 }
 
+TEST_F(WorldFolderTest, ADanglingLinkAsTheWorldNamesTheResetAndTheResetMends) {
+    fs::create_directories(fs::path(user).parent_path());
+    fs::create_symlink(dir.file("unmounted/world"), user);
+    std::string error;
+    EXPECT_FALSE(PrepareUserWorld(shipped, user, version, &error));
+    EXPECT_NE(error.find(dir.file("unmounted/world")), std::string::npos) << error;
+    EXPECT_NE(error.find("--reset-world"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(user)) << "the player's link was replaced";
+    EXPECT_FALSE(Exists(dir.file("unmounted"))) << "a world was made where the link points";
+
+    std::string aside;
+    ASSERT_TRUE(ResetUserWorld(shipped, user, version, &aside, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(aside)) << "the link was not put aside";
+    EXPECT_TRUE(fs::is_directory(user) && !fs::is_symlink(user));
+    EXPECT_TRUE(Exists(Mine("config.cfg")));
+}
+
 TEST_F(WorldFolderTest, FirstStartsAtOnceLeaveOneWholeWorld) {
     // Enough files that a copy takes a while, so the starts overlap.
     for (int i = 0; i < 40; ++i) Ship("img/p" + std::to_string(i) + ".bmp", std::string(2000 + i, 'a' + i % 26));

@@ -2,17 +2,21 @@
 # The game as a player installs it:
 #   1. `cmake --install` through DESTDIR into a temporary prefix puts every
 #      file in place, nowhere else; desktop entry, metadata, icons and man
-#      pages pass their checkers;
+#      pages pass their checkers; the README's undo removes exactly what the
+#      install put there, its folders too, and nothing that was there before;
 #   2. a player who is not root, with an empty home folder, starts the
 #      installed game: it copies the shipped world into the home's data
 #      folder, a SAVE lands there, closing ends it with exit code 0; on the
 #      next start a newer shipped file reaches the copy unless the player
 #      changed it;
-#   3. the Debian package (cpack) names its dependencies and files, passes
-#      lintian (no error or warning that is not overridden), holds a
-#      machine-readable copyright file and a changelog, installs and removes
-#      cleanly in a folder of its own, and resolves on an empty system to the
-#      maintained SDL 1.2 API.
+#   3. the Debian package, built the Debian way (dpkg-buildpackage -us -uc
+#      -b) from the files git tracks, twice, gives the same bytes both
+#      times; it names its dependencies and files, passes lintian --pedantic
+#      with every tag shown (none that is not overridden), holds a
+#      machine-readable copyright file, the changelog, the README and the
+#      modding guide; installed in a folder of its own, it starts for a
+#      player and is removed leaving nothing; on an empty system it resolves
+#      to the maintained SDL 1.2 API.
 # Neither installs a file of world/ that git does not track (a game saved
 # there by ./run): the test lays one there for the time it runs.
 source "$(dirname "$0")/lib.sh"
@@ -68,8 +72,12 @@ grep -qx 'Exec=moraplex' "${desktop[0]}" && grep -qx 'Icon=moraplex' "${desktop[
 metainfo=("$INST"/share/metainfo/*.metainfo.xml)
 [ -f "${metainfo[0]}" ] || fail "no AppStream metadata"
 appstreamcli validate --no-net "${metainfo[0]}" || fail "appstreamcli validate"
-grep -q '<screenshot type="default">' "${metainfo[0]}" && grep -q '<launchable type="desktop-id">'"$(basename "${desktop[0]}")" "${metainfo[0]}" ||
-  fail "metadata screenshot or launchable"
+grep -q '<launchable type="desktop-id">'"$(basename "${desktop[0]}")" "${metainfo[0]}" || fail "metadata launchable"
+# Only addresses that exist: the project publishes no web site, so the
+# metadata names none (the screenshot ships in the package's doc folder).
+grep -Eq 'https?://' "${metainfo[0]}" && fail "the metadata names a web address: $(grep -E 'https?://' "${metainfo[0]}")"
+grep -q "<release version=\"$(sed -n '1s/^moraplex (\([^)]*\)).*/\1/p' "$SRC/debian/changelog")\"" "${metainfo[0]}" ||
+  fail "the metadata's release is not the changelog's version"
 
 for size in 16 22 24 32 48 64 128 256; do
   icon="$INST/share/icons/hicolor/${size}x${size}/apps/moraplex.png"
@@ -82,6 +90,28 @@ for page in moraplex moraplex-sim; do
   [ -z "$warnings" ] || fail "man page $page: $warnings"
   grep -q "^NAME" "$WORK/$page.txt" || fail "man page $page has no NAME"
 done
+
+grep -q 'README.md' <(zcat "$INST/share/man/man6/moraplex.6.gz") || fail "moraplex(6) does not point to the README"
+for f in README.md configuration.md screenshot.png; do
+  [ -f "$INST/share/doc/moraplex/$f" ] || fail "not installed: share/doc/moraplex/$f"
+done
+"$INST/games/moraplex" --help >"$WORK/help.txt" 2>&1 || fail "moraplex --help failed: $(cat "$WORK/help.txt")"
+grep -q -- '--reset-world' "$WORK/help.txt" || fail "moraplex --help printed no usage: $(cat "$WORK/help.txt")"
+
+# The README's undo, on an install into a prefix that already holds a
+# folder of its own (kept, with its file) and an empty one (kept).
+UNDO_ROOT="$WORK/undo-root"
+mkdir -p "$UNDO_ROOT$PREFIX/share/man/man6" "$UNDO_ROOT$PREFIX/games"
+echo "someone else's page" >"$UNDO_ROOT$PREFIX/share/man/man6/other.6"
+DESTDIR="$UNDO_ROOT" cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
+  fail "cmake --install: $(cat "$WORK/install.log")"
+[ -s "$BUILD/install_folders.txt" ] || fail "the install recorded no folders of its own"
+# The README's two commands, each path under DESTDIR here.
+sed "s|^|$UNDO_ROOT|" "$BUILD/install_manifest.txt" | xargs -d '\n' rm -f
+sed "s|^|$UNDO_ROOT|" "$BUILD/install_folders.txt" | xargs -d '\n' rmdir --ignore-fail-on-non-empty
+left=$(cd "$UNDO_ROOT$PREFIX" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ "$left" = "./games ./share ./share/man ./share/man/man6 ./share/man/man6/other.6 " ] ||
+  fail "the README's undo left or took too much: $left"
 
 # --- 2. a player who is not root, with an empty home -------------------------
 PLAYER_HOME="$WORK/home"
@@ -182,10 +212,35 @@ close_game
 [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE after --reset-world"
 
 # --- 3. the Debian package ------------------------------------------------------
-(cd "$BUILD" && cpack -G DEB -B "$WORK/pkg") >"$WORK/cpack.log" 2>&1 || fail "cpack: $(cat "$WORK/cpack.log")"
+# Built from the files git tracks, twice in the same folder: the same bytes
+# both times (SOURCE_DATE_EPOCH comes from debian/changelog). ccache, as
+# Debian's own ccache package offers it, keeps the second build short. The
+# package does not depend on how $BUILD was built: a sanitizer build skips
+# the two builds, which the plain part of ./test already made.
+if grep -q '^MORAPLEX_SANITIZE:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  echo "install test passed (the package is checked in the plain build)"
+  exit 0
+fi
+PKG_SRC="$WORK/deb/moraplex"
+build_package() {
+  rm -rf "$WORK/deb" && mkdir -p "$PKG_SRC"
+  (cd "$SRC" && git -c safe.directory='*' ls-files -z --cached |
+    while IFS= read -r -d '' f; do [ -e "$f" ] || [ -L "$f" ] && printf '%s\0' "$f"; done |
+    tar --null -T - -cf -) | tar -xf - -C "$PKG_SRC" || fail "cannot copy the tracked files"
+  (cd "$PKG_SRC" && PATH="/usr/lib/ccache:$PATH" CCACHE_BASEDIR="$PKG_SRC" DEB_BUILD_OPTIONS="nocheck parallel=2" \
+    dpkg-buildpackage -us -uc -b) >"$WORK/dpkg-buildpackage.log" 2>&1 ||
+    fail "dpkg-buildpackage: $(tail -30 "$WORK/dpkg-buildpackage.log")"
+  mkdir -p "$1" && mv "$WORK"/deb/*.deb "$WORK"/deb/*.changes "$WORK"/deb/*.buildinfo "$1"/
+}
+build_package "$WORK/pkg"
+build_package "$WORK/pkg2"
+for f in "$WORK"/pkg/*.deb; do
+  cmp -s "$f" "$WORK/pkg2/$(basename "$f")" || fail "two builds of $(basename "$f") differ"
+done
 debs=("$WORK"/pkg/moraplex_*.deb)
 DEB="${debs[0]}"
-[ -f "$DEB" ] || fail "cpack made no moraplex_*.deb"
+[ -f "$DEB" ] || fail "dpkg-buildpackage made no moraplex_*.deb"
+ls "$WORK"/pkg/moraplex-dbgsym_*.deb >/dev/null 2>&1 || fail "no package of debug symbols"
 dpkg-deb --info "$DEB" >"$WORK/info.txt" || fail "dpkg-deb --info"
 DEPENDS=$(dpkg-deb --field "$DEB" Depends)
 # The package names in Depends, one a line (alternatives and versions aside).
@@ -196,19 +251,21 @@ DEP_NAMES=$(tr ',|' '\n\n' <<<"$DEPENDS" | awk 'NF {print $1}')
 for dep in libsdl1.2-compat-shim libsdl-ttf2.0-0 libpng16-16 libwxgtk3.2-1 libwxbase3.2-1; do
   grep -qxF "$dep" <<<"$DEP_NAMES" || fail "Depends lacks $dep: $DEPENDS"
 done
-# The old SDL 1.2 library must not be what satisfies the SDL 1.2 API.
-grep -qxF libsdl1.2debian <<<"$DEP_NAMES" && fail "Depends names the old SDL 1.2: $DEPENDS"
+# The maintained SDL 1.2 API is named outright, first, so that apt takes it
+# rather than the old library the symbols name as its first choice.
+[ "$(head -1 <<<"$DEP_NAMES")" = libsdl1.2-compat-shim ] || fail "Depends does not name the SDL 1.2 shim first: $DEPENDS"
 
 dpkg-deb --contents "$DEB" >"$WORK/contents.txt" || fail "dpkg-deb --contents"
 for f in ./usr/games/moraplex ./usr/games/moraplex-sim ./usr/share/moraplex/world/config.cfg \
   ./usr/share/moraplex/world/font.ttf ./usr/share/moraplex/world/img/sand.bmp \
   ./usr/share/doc/moraplex/copyright ./usr/share/doc/moraplex/changelog.gz \
+  ./usr/share/doc/moraplex/README.md ./usr/share/doc/moraplex/configuration.md \
   "./usr/share/applications/$(basename "${desktop[0]}")" "./usr/share/metainfo/$(basename "${metainfo[0]}")" \
   ./usr/share/icons/hicolor/48x48/apps/moraplex.png ./usr/share/icons/hicolor/256x256/apps/moraplex.png \
   ./usr/share/man/man6/moraplex.6.gz ./usr/share/man/man6/moraplex-sim.6.gz; do
   awk '{print $6}' "$WORK/contents.txt" | grep -qxF "$f" || fail "the package lacks $f"
 done
-awk '{print $6}' "$WORK/contents.txt" | grep -v '^\./usr/' && fail "the package has files outside /usr"
+awk '{print $6}' "$WORK/contents.txt" | grep -vx '\./' | grep -v '^\./usr/' && fail "the package has files outside /usr"
 for f in "${STRAYS[@]}"; do
   awk '{print $6}' "$WORK/contents.txt" | grep -qxF "./usr/share/moraplex/world/$f" &&
     fail "the package holds world/$f, which git does not track"
@@ -231,8 +288,10 @@ dpkg-deb --fsys-tarfile "$DEB" | tar -xOf - ./usr/share/doc/moraplex/changelog.g
 
 # lintian: no error and no warning, except those overridden with a reason.
 command -v lintian >/dev/null || fail "lintian is missing (scripts/setup.sh installs it)"
-lintian --fail-on error,warning --display-level '>=warning' "$DEB" >"$WORK/lintian.log" 2>&1 ||
+changes=("$WORK"/pkg/moraplex_*.changes)
+lintian --pedantic -I --fail-on error,warning,info,pedantic "${changes[0]}" >"$WORK/lintian.log" 2>&1 ||
   fail "lintian: $(cat "$WORK/lintian.log")"
+grep -v '^running with root privileges' "$WORK/lintian.log" | grep -q . && fail "lintian: $(cat "$WORK/lintian.log")"
 awk '{print $2}' "$WORK/contents.txt" | grep -vx 'root/root' && fail "the package has files not owned by root"
 
 # Every library the executables need comes from a package the Depends names
@@ -258,6 +317,19 @@ if [ "$(id -u)" = 0 ]; then
   dpkg --root="$DPKG_ROOT" --log=/dev/null --force-depends -i "$DEB" >"$WORK/dpkg.log" 2>&1 ||
     fail "dpkg -i: $(cat "$WORK/dpkg.log")"
   [ -x "$DPKG_ROOT/usr/games/moraplex" ] || fail "dpkg -i did not install the game"
+  # The installed package started by a player: its font comes from the
+  # system's fonts-dejavu-core, lent for the time it runs.
+  ln -s /usr/share/fonts "$DPKG_ROOT/usr/share/fonts"
+  INST="$DPKG_ROOT/usr"
+  PLAYER_HOME="$WORK/home-deb"
+  mkdir -m 700 "$PLAYER_HOME"
+  [ "${#AS_PLAYER[@]}" -gt 0 ] && chown 65534:65534 "$PLAYER_HOME"
+  chmod -R a+rX "$DPKG_ROOT"
+  start_installed
+  [ -f "$PLAYER_HOME/.local/share/moraplex/world/config.cfg" ] || fail "the package's game made no world for the player"
+  close_game
+  [ "$EXIT_CODE" = "0" ] || fail "exit code $EXIT_CODE after closing the package's game"
+  rm "$DPKG_ROOT/usr/share/fonts"
   dpkg --root="$DPKG_ROOT" --log=/dev/null -P moraplex >"$WORK/dpkg.log" 2>&1 || fail "dpkg -P: $(cat "$WORK/dpkg.log")"
   left=$(cd "$DPKG_ROOT" && find . -path ./var -prune -o -print | grep -vx '\.')
   [ -z "$left" ] || fail "files left after removing the package: $left"

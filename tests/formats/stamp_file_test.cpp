@@ -1,5 +1,7 @@
 // Stamp files: the saved-game PNG of a piece plus the names of its
 // elements, read back into this world or another whose ids differ.
+#include <zlib.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,6 +40,58 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     ASSERT_NE(f, nullptr);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+// One PNG chunk of `type` holding `data`, with its CRC.
+std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> chunk;
+    PutBe32(chunk, uint32_t(data.size()));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    PutBe32(chunk, uint32_t(crc32(crc32(0, nullptr, 0), chunk.data() + 4, uInt(data.size() + 4))));
+    return chunk;
+}
+
+// A chunk of `type` laid out as zTXt and iCCP are (a key, deflate, the
+// packed data) whose data unpacks to `size` blanks: a few kilobytes in
+// the file for megabytes in memory.
+std::vector<uint8_t> BigPackedChunk(const char* type, const std::string& key, size_t size) {
+    std::vector<uint8_t> text(size, ' ');
+    uLongf packedSize = compressBound(uLong(size));
+    std::vector<uint8_t> packed(packedSize);
+    compress2(packed.data(), &packedSize, text.data(), uLong(size), 9);
+    std::vector<uint8_t> data(key.begin(), key.end());
+    data.push_back(0);
+    data.push_back(0);  // deflate
+    data.insert(data.end(), packed.begin(), packed.begin() + long(packedSize));
+    return PngChunk(type, data);
+}
+
+// `chunks` put into the PNG `png` just before its image data.
+std::vector<uint8_t> WithChunksBeforeImage(std::vector<uint8_t> png, const std::vector<uint8_t>& chunks) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        uint32_t length = uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::string(reinterpret_cast<const char*>(&png[at + 4]), 4) == "IDAT") {
+            png.insert(png.begin() + long(at), chunks.begin(), chunks.end());
+            return png;
+        }
+        at += 12 + length;
+    }
+    return {};
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+    std::fclose(f);
+    return bytes;
 }
 
 class StampFileTest : public GameTest {
@@ -197,3 +251,47 @@ TEST(StampNamesTest, StampFileNamesSortNewestFirst) {
 }
 
 }  // namespace
+
+TEST_F(StampFileTest, ChunksAroundThePixelsAreReadInBoundedMemory) {
+    // A stamp whose names chunk is followed by 20 compressed text chunks
+    // of 2 MB each, a colour profile of 2 MB and 40 unknown chunks: read
+    // whole, the picture would take 80 MB; scaled to the file size a
+    // player can be sent, gigabytes.
+    std::string path = StampOf(kWorldA, Piece(3, 2, {1, 2, 3, 0, 1, 2}));
+    std::vector<uint8_t> junk;
+    for (int i = 0; i < 20; ++i) {
+        std::vector<uint8_t> chunk = BigPackedChunk("zTXt", "Comment " + std::to_string(i), 2 << 20);
+        junk.insert(junk.end(), chunk.begin(), chunk.end());
+    }
+    std::vector<uint8_t> profile = BigPackedChunk("iCCP", "icc", 2 << 20);
+    junk.insert(junk.end(), profile.begin(), profile.end());
+    for (int i = 0; i < 40; ++i) {
+        std::vector<uint8_t> chunk = PngChunk("quUx", std::vector<uint8_t>(1000, uint8_t(i)));
+        junk.insert(junk.end(), chunk.begin(), chunk.end());
+    }
+    std::vector<uint8_t> bytes = WithChunksBeforeImage(ReadFileBytes(path), junk);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_LT(bytes.size(), 200000u);
+    std::string big = dir.file("big.png");
+    WriteBytes(big, bytes);
+
+    GameState& g = *game;
+    PngExtras extras;
+    DecodedGame raw;
+    std::string reason;
+    ASSERT_EQ(DecodePng(g, big.c_str(), false, &raw, &reason, &extras), kLoaded) << reason;
+    EXPECT_EQ(raw.cells, (std::vector<uint8_t>{1, 2, 3, 0, 1, 2}));
+    // The names chunk came first and is kept; of the rest, only a few
+    // chunks of at most a megabyte each.
+    ASSERT_FALSE(extras.texts.empty());
+    EXPECT_EQ(extras.texts[0].first, kStampNamesKey);
+    EXPECT_LE(extras.texts.size(), 16u);
+    for (const auto& text : extras.texts) EXPECT_LE(text.second.size(), size_t(1) << 20) << text.first;
+
+    // The stamp reads with its names, and LOAD takes the picture as a game.
+    DecodedGame back;
+    ASSERT_TRUE(ReadStamp(g, big.c_str(), &back, &reason)) << reason;
+    EXPECT_EQ(back.cells, (std::vector<uint8_t>{1, 2, 3, 0, 1, 2}));
+    ASSERT_EQ(LoadGameFile(g, big.c_str(), false), kLoaded);
+    EXPECT_EQ(Cell(g, 2, 0), 3);
+}

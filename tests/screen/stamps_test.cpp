@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -337,3 +339,23 @@ TEST_F(StampsTest, AnUnreadableStampInTheLibraryIsReportedNotPasted) {
 }
 
 }  // namespace
+
+TEST_F(StampsTest, TheLibraryTakesPicturesNamedInAnyCase) {
+    GameState& g = World();
+    SetCell(g, 2, 2, 3);
+    RunToolCommand(g, kToolKeySaveStamp, 0, 0);
+    Drag(2, 2, 3, 3);
+    const std::string folder = dir.path() + "/stamps";
+    std::vector<std::string> saved = ListStamps(folder);
+    ASSERT_EQ(saved.size(), 1u);
+    // The saved stamp under names another system might give it.
+    std::filesystem::rename(folder + "/" + saved[0], folder + "/FROM-A-FRIEND.PNG");
+    std::filesystem::copy_file(folder + "/FROM-A-FRIEND.PNG", folder + "/Mixed.Png");
+    for (const char* other : {"notes.txt", ".hidden.PNG", "x.PNG.txt", "PNG"})
+        std::ofstream(folder + "/" + other) << "not a stamp";
+    std::filesystem::create_directory(folder + "/folder.BMP");
+    EXPECT_EQ(ListStamps(folder), (std::vector<std::string>{"FROM-A-FRIEND.PNG", "Mixed.Png"}));
+    ASSERT_TRUE(RunToolCommand(g, kToolKeyLibrary, 0, 0));
+    ASSERT_EQ(g.stamps.store->library.size(), 2u);
+    EXPECT_EQ(g.stamps.store->library[0].thumbnail.cells[0], 3);
+}

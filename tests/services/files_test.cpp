@@ -199,3 +199,91 @@ TEST(Files, InPlaceWritesWorkWhereTheFileSystemCannotReserveRoom) {
         EXPECT_TRUE(Contents(target) == (c.outcome == "ok" ? c.data : "old contents"));
     }
 }
+
+TEST(Files, HardLinksKeepSharingTheFile) {
+    // Every name of a file with several links sees the new bytes, and the
+    // file stays one file; a failed write leaves all of them as they were.
+    ScratchDir dir;
+    struct Case {
+        const char* what;
+        std::string old;
+        std::string data;
+    } cases[] = {
+        {"growing", "old", std::string(5000, 'g')},
+        {"shrinking", std::string(5000, 'o'), "short"},
+        {"emptied", "old", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = dir.file(std::string("game-") + std::to_string(&c - cases) + ".cfg");
+        std::string other = name + ".also";
+        std::ofstream(name) << c.old;
+        ASSERT_EQ(link(name.c_str(), other.c_str()), 0);
+        struct stat before, after;
+        ASSERT_EQ(stat(name.c_str(), &before), 0);
+        EXPECT_EQ(Outcome(name, c.data), "ok");
+        EXPECT_EQ(Contents(name), c.data);
+        EXPECT_EQ(Contents(other), c.data) << "the other name kept the old bytes";
+        ASSERT_EQ(stat(other.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), 6) << "a temporary file was left behind";
+}
+
+TEST(Files, AHardLinkedFileOnAFullDiskStaysWhole) {
+    SmallDisk disk(1024 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    std::string name = disk.file("world.cfg"), other = disk.file("copy.cfg");
+    std::ofstream(name) << "old contents";
+    ASSERT_EQ(link(name.c_str(), other.c_str()), 0);
+    EXPECT_EQ(Outcome(name, std::string(4 << 20, 'n')), FailedAt(kFileWrite, ENOSPC));
+    EXPECT_EQ(Contents(name), "old contents");
+    EXPECT_EQ(Contents(other), "old contents");
+    EXPECT_EQ(FolderEntries(disk.path()), 2);
+}
+
+TEST(Files, InAStickySharedFolderALinkIsFollowedOnlyWhereTheKernelWould) {
+    // /tmp and its kind: a link there is followed only when its owner is
+    // the folder's owner or the user writing, so another user's link
+    // cannot make us write a file of their choosing.
+    if (geteuid() != 0) GTEST_SKIP() << "links of other users can only be made as root";
+    ScratchDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string files = dir.file("files");
+    std::filesystem::create_directory(files);
+    chmod(files.c_str(), 0777);
+    const unsigned kStranger = 4242;
+    struct Case {
+        const char* what;
+        mode_t folderMode;  // of the folder holding the link, owned by root
+        unsigned linkOwner;
+        bool asNobody;      // who writes: nobody, or root
+        bool followed;
+    } cases[] = {
+        {"the folder owner's link", 01777, 0, true, true},
+        {"the user's own link", 01777, kNobodyId, true, true},
+        {"a stranger's link", 01777, kStranger, true, false},
+        {"the user's link, written by root", 01777, kNobodyId, false, false},
+        {"a stranger's link in a folder that is not sticky", 0777, kStranger, true, true},
+        {"a stranger's link in a sticky folder not everyone may write", 01775, kStranger, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string n = std::to_string(&c - cases);
+        std::string folder = dir.file("shared" + n), target = files + "/target" + n;
+        std::filesystem::create_directory(folder);
+        chmod(folder.c_str(), c.folderMode);
+        std::ofstream(target) << "theirs";
+        chmod(target.c_str(), 0666);
+        std::string link = folder + "/world.png";
+        std::filesystem::create_symlink(target, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        auto write = [&] { return Outcome(link, "saved"); };
+        std::string outcome = c.asNobody ? RunAsNobody(write) : write();
+        EXPECT_EQ(outcome, c.followed ? "ok" : FailedAt(kFileProtected, EACCES));
+        EXPECT_EQ(Contents(target), c.followed ? "saved" : "theirs");
+        std::error_code ec;
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link, ec)));
+    }
+}
