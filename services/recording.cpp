@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "services/platform.h"
 #include "services/services.h"
 
@@ -130,6 +132,33 @@ void RecordInput(GameState& g, RecordKind kind, const void* payload, size_t size
     Append(*g.recorder, kind, payload, size);
 }
 
+void RecordOutside(GameState& g, RecordKind kind, const std::vector<uint8_t>& payload) {
+    if (!Recording(g)) return;
+    Append(*g.recorder, kind, payload.data(), payload.size());
+}
+
+bool PlayedInput(GameState& g, RecordKind kind, std::vector<uint8_t>* payload) {
+    if (!Playing(g) || !g.recorder->source) return false;
+    return g.recorder->source(*g.recorder, kind, payload);
+}
+
+void WriteRecordingNow(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    r.writtenMs = gPlatform.tick();
+    if (r.body.empty() || !r.writer || r.writeError != 0) return;
+    r.writeError = r.writer(r);
+    r.body.clear();
+    // A run of steps written already is closed: the next tick starts a new one.
+    r.lastStepsAt = SIZE_MAX;
+}
+
+void WriteRecordingWhenDue(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    if (gPlatform.tick() - r.writtenMs >= kRecordWriteMs || r.body.size() >= kRecordWriteBytes) WriteRecordingNow(g);
+}
+
 void RecordTick(GameState& g, bool fromLoop) {
     Recorder* r = g.recorder;
     if (!r) return;
@@ -156,6 +185,7 @@ void RecordTick(GameState& g, bool fromLoop) {
         for (int i = 0; i < 4; ++i) crc[i] = static_cast<uint8_t>(sum >> (8 * i));
         Append(*r, kRecordChecksum, crc, sizeof crc);
     }
+    WriteRecordingWhenDue(g);
 }
 
 PointerSample ReadPointerSample() {
@@ -171,9 +201,12 @@ PointerSample ReadPointerSample() {
 void RecordPassEnd(GameState& g, const PointerSample& sample, int mask, bool events) {
     if (!Recording(g)) return;
     Recorder& r = *g.recorder;
-    if (mask == 0 && r.lastMask == 0 && !events) return;
-    r.lastMask = mask;
-    Append(r, kRecordPassEnd, &sample, sizeof sample);
+    if (mask != 0 || r.lastMask != 0 || events) {
+        r.lastMask = mask;
+        Append(r, kRecordPassEnd, &sample, sizeof sample);
+    }
+    // Also a paused game's strokes reach the file within seconds.
+    WriteRecordingWhenDue(g);
 }
 
 void RecordLoadedFile(GameState& g, const char* path) {
@@ -218,6 +251,29 @@ void RecordConfigEnd(GameState& g) {
     if (!Recording(g)) return;
     if (g.recorder->quiet > 0) g.recorder->quiet -= 1;
     RecordRules(g);
+}
+
+void RecordFolderChange(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    // The font the text tool opens next is "font.ttf" of the new folder
+    // (unless a font of its own was named).
+    std::vector<uint8_t> font;
+    const char* path = g.input.textFontPath[0] ? g.input.textFontPath : "font.ttf";
+    bool opens = false;
+    if (FILE* f = std::fopen(path, "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) font.insert(font.end(), buffer, buffer + n);
+        opens = !std::ferror(f);
+        std::fclose(f);
+    }
+    const bool same = opens && font.size() == r.fontSize &&
+                      static_cast<uint32_t>(crc32(0L, font.data(), static_cast<uInt>(font.size()))) == r.fontCrc;
+    std::vector<uint8_t> payload(1, same ? 1 : 0);
+    char folder[4096];
+    if (getcwd(folder, sizeof folder)) payload.insert(payload.end(), folder, folder + std::strlen(folder));
+    Append(r, kRecordFolder, payload.data(), payload.size());
 }
 
 void RecordSpeed(GameState& g) {

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +16,7 @@
 #include "config/config.h"
 #include "savegame/savegame.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"
 
@@ -61,7 +63,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 class ReplayTest : public GameTest {
-protected:
+public:  // the session tables below drive the fixture from their lambdas
     void SetUp() override {
         GameTest::SetUp();
         gHands = &hands;
@@ -110,12 +112,39 @@ protected:
         e.button.y = static_cast<Uint16>(y);
         Push(e);
     }
-    void Key(int sym, int unicode) {
+    void Key(int sym, int unicode, int mods = 0) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = static_cast<SDLKey>(sym);
         e.key.keysym.unicode = static_cast<Uint16>(unicode);
+        e.key.keysym.mod = static_cast<SDLMod>(mods);
+        hands.mods = mods;
         Push(e);
+    }
+    // A drag with the left button from one window point to another, a
+    // pass at each of a few points between, then the release.
+    void Drag(GameState& g, int x0, int y0, int x1, int y1) {
+        Press(x0, y0);
+        Pass(g);
+        for (int i = 1; i <= 4; ++i) {
+            hands.x = x0 + (x1 - x0) * i / 4;
+            hands.y = y0 + (y1 - y0) * i / 4;
+            Pass(g);
+        }
+        hands.buttons = 0;
+        Pass(g, 2);
+    }
+    // Plays the recording at `path` back in a new game of the world; true
+    // when it ends with `cells` and the recording's own end.
+    void ExpectReplays(const std::string& path, const std::vector<uint8_t>& cells) {
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+        GameState& h = NewWorld();
+        ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+        std::string message;
+        EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+        EXPECT_TRUE(CellsOf(h) == cells);
+        StopPlayback(h);
     }
     // The centre of the first button of this kind and index.
     bool Button(const GameState& g, int kind, int index, int* x, int* y) {
@@ -329,6 +358,17 @@ TEST_F(ReplayTest, ADifferenceIsReportedWithItsTick) {
     EXPECT_NE(message.find("tick " + std::to_string(tick)), std::string::npos) << message;
 }
 
+// The record of `kind` number `nth` (0 first) of a read recording.
+const ReplayRecord* NthRecord(const Replay& r, RecordKind kind, int nth = 0) {
+    for (const ReplayRecord& rec : r.records)
+        if (rec.kind == kind && nth-- == 0) return &rec;
+    return nullptr;
+}
+
+void PutI32(std::vector<uint8_t>& body, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
 TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     GameState& g = NewWorld();
     std::vector<uint8_t> recorded;
@@ -336,14 +376,26 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     ASSERT_GT(file.size(), 100u);
     Replay good;
     ASSERT_TRUE(ParseReplay(file.data(), file.size(), &good, &error)) << error;
+    ASSERT_TRUE(good.complete);
 
     // A body whose records are wrong, packed as a sound file.
     auto packed = [](std::vector<uint8_t> body) { return EncodeReplayFile(body); };
-    std::vector<uint8_t> noEnd(good.body.begin(), good.body.begin() + good.records.back().offset - 9);
+    // One value of the first record of a kind changed: at `field` bytes
+    // into its payload (negative: into its header, -9 the kind, -8 the tick).
+    auto changed = [&](RecordKind kind, int field, int32_t value) {
+        std::vector<uint8_t> body = good.body;
+        const ReplayRecord* rec = NthRecord(good, kind);
+        EXPECT_NE(rec, nullptr) << int(kind);
+        if (rec) PutI32(body, rec->offset + field, value);
+        return packed(body);
+    };
     std::vector<uint8_t> overrun = good.body;
     overrun[5] = 0xFF;  // the start record's length
     std::vector<uint8_t> unknown = good.body;
     unknown[good.records[1].offset - 9] = 200;
+    const ReplayRecord& end = good.records.back();
+    const ReplayRecord* steps = NthRecord(good, kRecordSteps);
+    ASSERT_NE(steps, nullptr);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -351,15 +403,36 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     } cases[] = {
         {"empty", {}, "no Moraplex recording"},
         {"another file", std::vector<uint8_t>(file.size(), 'x'), "no Moraplex recording"},
-        {"cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 12), "no Moraplex recording"},
-        {"cut short", std::vector<uint8_t>(file.begin(), file.end() - 7), "damaged or cut short"},
-        {"half", std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2), "damaged or cut short"},
-        {"a byte changed", file, "damaged or cut short"},
-        {"no end record", packed(noEnd), "no end"},
+        {"cut in its first block", std::vector<uint8_t>(file.begin(), file.begin() + 12), "cut short before its start"},
+        {"a byte changed before the last block", file, "damaged"},
         {"a record past the end", packed(overrun), "runs past"},
         {"a record of no kind", packed(unknown), "unknown kind"},
+        // Values the toolkit never reports.
+        {"a key code past the last", changed(kRecordKey, 0, 5000), "damaged at tick"},
+        {"a negative key code", changed(kRecordKey, 0, -1), "damaged at tick"},
+        {"a modifier bit of no key", changed(kRecordKey, 8, 0x10000), "damaged at tick"},
+        {"a mouse button of no mouse", changed(kRecordButton, 0, 99), "damaged at tick"},
+        {"a held mask of no buttons", changed(kRecordPassEnd, 8, 0x100), "damaged at tick"},
+        {"a pointer far off the window", changed(kRecordPassEnd, 0, 1 << 30), "damaged at tick"},
+        {"a window of no size", changed(kRecordResize, 4, -5), "damaged at tick"},
+        {"a negative speed", changed(kRecordSpeed, 0, -60), "damaged at tick"},
+        // Counts that claim more than the records around them allow.
+        {"steps past the next record", changed(kRecordSteps, 0, 1000000), "damaged at tick"},
+        {"no steps", changed(kRecordSteps, 0, 0), "damaged at tick"},
+        {"an end tick past the last step", changed(kRecordEnd, -8, static_cast<int32_t>(end.tick + 5)),
+         "damaged at tick"},
+        {"a tick that jumps", changed(kRecordKey, -8, static_cast<int32_t>(end.tick / 2 + 3)), "damaged at tick"},
+        {"a checksum left out", {}, "damaged at tick"},
     };
-    cases[5].bytes[file.size() / 2] ^= 0x55;
+    cases[3].bytes[file.size() / 4] ^= 0x55;
+    {
+        // The first checksum's record made a presence record of no payload.
+        std::vector<uint8_t> body = good.body;
+        const ReplayRecord* sum = NthRecord(good, kRecordChecksum);
+        ASSERT_NE(sum, nullptr);
+        body.erase(body.begin() + sum->offset - 9, body.begin() + sum->offset + sum->size);
+        cases[sizeof cases / sizeof cases[0] - 1].bytes = packed(body);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Replay r;
@@ -371,6 +444,57 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     Replay r;
     EXPECT_FALSE(ReadReplayFile(dir.file("none.mprec").c_str(), &r, &error));
     EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
+}
+
+// What an unclean end leaves (kill -9, a power cut): the file as it stood
+// while the recording ran plays to its last whole block, and its cells are
+// the game's at that tick; a last block cut or garbled is left out.
+TEST_F(ReplayTest, ARecordingCutShortPlaysToItsLastWholeBlock) {
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    const std::string path = g.recorder->path;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 200);  // four seconds: written twice on the way
+    Drag(g, 60, 90, 100, 140);
+    Pass(g, 37);
+    WriteRecordingNow(g);
+    const std::vector<uint8_t> cells = CellsOf(g);
+    const uint32_t tick = ReplayTick(g);
+    const std::vector<uint8_t> file = Bytes(path);  // what kill -9 leaves now
+    Pass(g, 30);  // never written
+    DiscardRecorder(g);
+
+    std::vector<uint8_t> garbled = file;
+    garbled[garbled.size() - 3] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool whole;  // ends at `tick` with `cells`
+    } cases[] = {
+        {"as written", file, true},
+        {"the last block half written", std::vector<uint8_t>(file.begin(), file.end() - 11), false},
+        {"the last block garbled", garbled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ParseReplay(c.bytes.data(), c.bytes.size(), replay, &error)) << error;
+        EXPECT_FALSE(replay->complete);
+        if (c.whole) {
+            EXPECT_EQ(replay->endTick, tick);
+        } else {
+            EXPECT_LT(replay->endTick, tick);
+        }
+        GameState& h = NewWorld();
+        ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+        std::string message;
+        EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayCutShort) << message;
+        if (c.whole) {
+            EXPECT_EQ(ReplayTick(h), tick);
+            EXPECT_TRUE(CellsOf(h) == cells);
+        }
+        StopPlayback(h);
+    }
 }
 
 TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
@@ -432,7 +556,8 @@ TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
     ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
     Replay r;
     ASSERT_TRUE(ReadReplayFile(path.c_str(), &r, &error)) << error;
-    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8);
+    // A write closes a run of steps: one more record for each.
+    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8 + 1200u * 20 / kRecordWriteMs);
 }
 
 }  // namespace
@@ -582,7 +707,7 @@ TEST_F(ReplaySimTest, ReplayEndsWithTheGamesCellsOrSaysWhy) {
         int exitCode;
         std::string said;
     } cases[] = {
-        {world, dir.file("cut.mprec"), 1, "damaged or cut short"},
+        {world, dir.file("cut.mprec"), 0, "cut short"},
         {world, dir.file("missing.mprec"), 1, "missing.mprec"},
         {otherWorld, path, 1, "another world"},
         {otherFont, path, 1, "font"},
@@ -648,6 +773,148 @@ TEST_F(ReplaySimTest, GifHasTheFramesSizeAndPaletteAskedAndEndsAsSaved) {
                                std::to_string(read.height) + "\n");
         }
     }
+}
+
+// The stamp tools in a recording: each session below is recorded through
+// the main loop and played back in a new game of the world, which never
+// had the clipboard, the stamp files or the mode the player had.
+TEST_F(ReplayTest, StampSessionsPlayBackExactly) {
+    const int kCtrl = KMOD_LCTRL;
+    struct Case {
+        const char* name;
+        void (*before)(ReplayTest&, GameState&);  // before F9
+        void (*during)(ReplayTest&, GameState&);  // recorded
+    } cases[] = {
+        {"cut over a stroke", nullptr,
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 120, 70);
+             t.Key(SDLK_x, 24, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 60, 45, 110, 100);
+             t.Pass(g, 30);
+         }},
+        {"copy, paste, turn, paste", nullptr,
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Press(120, 120);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Key(SDLK_r, 'r');
+             t.Pass(g);
+             t.Press(140, 90);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"a clipboard filled before the recording",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Press(120, 120);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"pasting already when the recording starts",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Press(100, 130);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"a library stamp whose file is gone by the playback",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_s, 's');
+             t.Pass(g);
+             t.Drag(g, 45, 45, 90, 60);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_k, 'k');
+             t.Pass(g);
+             t.Press(50, 50);  // the first picture of the library
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g);
+             t.Press(120, 130);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("stamps"));
+        GameState& g = NewWorld();
+        Pass(g, 3);
+        if (c.before) c.before(*this, g);
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        c.during(*this, g);
+        std::string path;
+        ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+        std::vector<uint8_t> recorded = CellsOf(g);
+        std::filesystem::remove_all(dir.file("stamps"));
+        ExpectReplays(path, recorded);
+        // The playback wrote no stamp file of its own.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("stamps")));
+        std::filesystem::remove_all(dir.file("recordings"));
+    }
+}
+
+// A stamp saved and another deleted during the recording: the playback
+// takes the recorded answer, and neither writes nor removes a file.
+TEST_F(ReplayTest, PlaybackOfStampFilesTouchesNoFile) {
+    GameState& g = NewWorld();
+    Pass(g, 3);
+    Drag(g, 50, 50, 80, 55);
+    Key(SDLK_s, 's');
+    Pass(g);
+    Drag(g, 45, 45, 90, 60);
+    ASSERT_EQ(ListStamps(dir.file("stamps")).size(), 1u);
+    gPlatform.confirm = [](const char*) { return true; };
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Key(SDLK_s, 's');
+    Pass(g);
+    Drag(g, 100, 100, 130, 130);
+    Key(SDLK_k, 'k');
+    Pass(g);
+    hands.x = 50;
+    hands.y = 50;
+    Key(SDLK_DELETE, 127);
+    Pass(g, 3);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    const std::vector<std::string> left = ListStamps(dir.file("stamps"));
+    EXPECT_EQ(left.size(), 1u);  // one saved, one deleted
+    std::vector<uint8_t> recorded = CellsOf(g);
+    ExpectReplays(path, recorded);
+    EXPECT_TRUE(ListStamps(dir.file("stamps")) == left);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "SDL.h"
@@ -239,7 +240,12 @@ struct Run {
                 code = kExitDiverged;
                 return false;
             }
-            ended = status == kReplayEnded;
+            if (status == kReplayDamaged) {
+                std::fprintf(stderr, "moraplex-sim: the recording is damaged: %s\n", message.c_str());
+                code = kExitFailed;
+                return false;
+            }
+            ended = status == kReplayEnded || status == kReplayCutShort;
             return true;
         }
         for (; tick < target && tick < steps; ++tick) {
@@ -338,16 +344,22 @@ int main(int argc, char** argv) {
 
     std::string replayPath = FromStartingFolder(o.replay, start);
     if (!replayPath.empty()) {
-        Replay* replay = new Replay();
+        std::unique_ptr<Replay> replay(new Replay());
         std::string error;
-        if (!ReadReplayFile(replayPath.c_str(), replay, &error)) {
+        if (!ReadReplayFile(replayPath.c_str(), replay.get(), &error)) {
             std::fprintf(stderr, "moraplex-sim: %s\n", error.c_str());
             return kExitFailed;
         }
-        if (!StartPlayback(*g, replay, replayPath.c_str(), &error)) {
+        if (!replay->complete)
+            std::fprintf(stderr,
+                         "moraplex-sim: %s is cut short: it has no end (the game did not stop it); it plays to its "
+                         "last whole part, tick %u, and is compared up to there\n",
+                         o.replay.c_str(), replay->endTick);
+        if (!StartPlayback(*g, replay.get(), replayPath.c_str(), &error)) {
             std::fprintf(stderr, "moraplex-sim: %s: %s\n", replayPath.c_str(), error.c_str());
             return kExitFailed;
         }
+        replay.release();  // the playback owns it now
     } else {
         // A refused or unreadable file has said why (with the size limits).
         if (!load.empty() && LoadGameFile(*g, load.c_str(), o.mapColours, o.load.c_str()) != kLoaded) return kExitFailed;
