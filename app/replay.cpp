@@ -155,7 +155,9 @@ void FontFingerprint(const GameState& g, uint32_t* crc, uint32_t* size) {
     *size = static_cast<uint32_t>(font.size());
 }
 
-std::vector<uint8_t> StartPayload(GameState& g) {
+}  // namespace
+
+std::vector<uint8_t> RecordingStartPayload(GameState& g) {
     ReplayStart s;
     WriteConfig(g, nullptr, &s.configText);
     s.rules = CaptureRules(g);
@@ -190,6 +192,8 @@ std::vector<uint8_t> StartPayload(GameState& g) {
         for (const LibraryStamp& stamp : st.store->library) s.library.push_back(stamp.name);
     return EncodeStart(s);
 }
+
+namespace {
 
 // The main loop's held-button reading at the end of a pass, as the loop
 // does it (app/mainloop.cpp).
@@ -509,7 +513,7 @@ bool StartRecording(GameState& g, std::string* error) {
     r->writer = WriteBlock;
     FontFingerprint(g, &r->fontCrc, &r->fontSize);
     std::vector<uint8_t> header = RecordingFileHeader();
-    std::vector<uint8_t> start = StartPayload(g);
+    std::vector<uint8_t> start = RecordingStartPayload(g);
     g.recorder = r;
     RecordInput(g, kRecordStart, start.data(), start.size());
     int failed = WriteAll(fd, header.data(), header.size()) ? 0 : errno;
@@ -634,13 +638,14 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
     SaveSnapshot(g);
     // The world's own pictures and menu stay; the rules become the
     // recording's (also what the Element Editor had changed).
-    RestoreRules(g, s.rules);
-    RestoreSettings(g, s.settings);
-    const bool sound = RulesAreSound(g);
+    // Each refuses a block holding a value no game can hold (a true/false
+    // field of another byte) and then changes nothing.
+    const bool sound = RestoreRules(g, s.rules) && RestoreSettings(g, s.settings) && RulesAreSound(g) &&
+                       g.textElement >= -1 && g.textElement < kElementCount;
     if (!sound) {
         RestoreRules(g, oldRules);
         RestoreSettings(g, oldSettings);
-        *error = "This recording is damaged: its rules point outside their tables.";
+        *error = "This recording is damaged: its rules or settings hold values outside their ranges.";
         RemoveTempFolder(r);
         return false;
     }

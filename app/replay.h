@@ -35,6 +35,9 @@ bool ReadReplayFile(const char* path, Replay* replay, std::string* error);
 // EncodeReplayFile: the file for a body of records, in one block.
 std::vector<uint8_t> EncodeReplayFile(const std::vector<uint8_t>& body);
 
+// RecordingStartPayload: the start record of a recording begun now.
+std::vector<uint8_t> RecordingStartPayload(GameState& g);
+
 // RecordingsFolder: the world's recordings/ folder (beside config.cfg of
 // the world the game started in).
 std::string RecordingsFolder(const GameState& g);

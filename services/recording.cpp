@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include <unistd.h>
 
@@ -19,9 +20,14 @@ namespace {
 struct Field {
     size_t offset;
     size_t size;
+    bool truth;  // true/false values: a block may hold only 0 and 1 there
 };
 
-#define GAME_FIELD(name) Field{offsetof(GameState, name), sizeof(GameState::name)}
+#define GAME_FIELD(name)                                         \
+    Field {                                                      \
+        offsetof(GameState, name), sizeof(GameState::name),      \
+            std::is_same<std::remove_all_extents<decltype(GameState::name)>::type, bool>::value \
+    }
 
 // What a recording restores of the rules: everything BuildRuleTables reads
 // and everything a step, a timer or an event changes besides the cells.
@@ -81,8 +87,16 @@ bool Restore(GameState& g, const Field (&fields)[N], const std::vector<uint8_t>&
     size_t total = 0;
     for (const Field& f : fields) total += f.size;
     if (block.size() != total) return false;
-    uint8_t* base = reinterpret_cast<uint8_t*>(&g);
+    // Any other byte in a bool is no value the game can hold.
     size_t at = 0;
+    for (const Field& f : fields) {
+        if (f.truth)
+            for (size_t i = 0; i < f.size; ++i)
+                if (block[at + i] > 1) return false;
+        at += f.size;
+    }
+    uint8_t* base = reinterpret_cast<uint8_t*>(&g);
+    at = 0;
     for (const Field& f : fields) {
         std::memcpy(base + f.offset, block.data() + at, f.size);
         at += f.size;
