@@ -315,6 +315,7 @@ PassEnding FinishPass(GameState& g, bool events, int* x, int* y) {
 }
 
 void RunLoopPass(GameState& g, LoopState& loop) {
+    CheckRecordingNews(g);
     if (Playing(g)) {
         RunPlaybackPass(g, loop);
         return;

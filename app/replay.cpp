@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "SDL.h"
 #include "services/files.h"
@@ -564,6 +566,99 @@ bool StopRecording(GameState& g, std::string* path, std::string* error) {
 
 bool RecordingWriteFailed(const GameState& g) { return Recording(g) && g.recorder->writeError != 0; }
 
+namespace {
+
+// How long a note about a recording stays on the status line.
+const unsigned kNoteMs = 8000;
+// How often the process making a GIF is looked at.
+const unsigned kGifCheckMs = 500;
+
+RecordingNews* News(GameState& g) {
+    if (!g.recordingNews) g.recordingNews = new (std::nothrow) RecordingNews();
+    return g.recordingNews;
+}
+
+void Note(GameState& g, const std::string& text) {
+    if (RecordingNews* news = News(g)) {
+        news->note = text;
+        news->noteUntilMs = gPlatform.tick() + kNoteMs;
+    }
+}
+
+// A path as the player knows it: inside the world folder, from there.
+std::string WorldPath(const GameState& g, const std::string& path) {
+    const std::string world = g.startFolder[0] ? std::string(g.startFolder) + "/" : "";
+    return !world.empty() && path.compare(0, world.size(), world) == 0 ? path.substr(world.size()) : path;
+}
+
+// Starts the simulator making the GIF, its error output coming back
+// through a pipe; the game looks at it now and then (CheckRecordingNews).
+bool StartGifMaker(RecordingNews& news, const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    news.gifMaker = pid;
+    news.gifErrors = fds[0];
+    return true;
+}
+
+// The simulator's exit codes that the player hears about.
+enum : int { kSimDiverged = 3 };
+
+}  // namespace
+
+void CheckRecordingNews(GameState& g) {
+    RecordingNews* news = g.recordingNews;
+    if (!news || news->gifMaker == 0) return;
+    const unsigned now = gPlatform.tick();
+    if (now - news->checkedMs < kGifCheckMs) return;
+    news->checkedMs = now;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(news->gifErrors, buffer, sizeof buffer)) > 0)
+        if (news->gifSaid.size() < 65536) news->gifSaid.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    pid_t done = waitpid(news->gifMaker, &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) return;
+    while ((n = read(news->gifErrors, buffer, sizeof buffer)) > 0)
+        if (news->gifSaid.size() < 65536) news->gifSaid.append(buffer, static_cast<size_t>(n));
+    close(news->gifErrors);
+    news->gifErrors = -1;
+    news->gifMaker = 0;
+    const int code = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string said = news->gifSaid;
+    news->gifSaid.clear();
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+    const size_t colon = said.rfind("moraplex-sim: ");
+    if (colon != std::string::npos) said = said.substr(colon + 14);
+    const std::string gif = WorldPath(g, news->gifPath);
+    if (code == 0) {
+        Note(g, "GIF ready: " + gif);
+        return;
+    }
+    ShowMessage((code == kSimDiverged
+                     ? "The GIF " + gif + " ends early: replaying the recording went its own way (" + said +
+                           "). The recording itself is kept whole."
+                     : "The GIF of the recording could not be made (" +
+                           (said.empty() ? std::string("moraplex-sim ended without a word") : said) + ").")
+                    .c_str());
+}
+
 void ToggleRecording(GameState& g) {
     std::string error, path;
     if (Playing(g)) return;
@@ -576,12 +671,32 @@ void ToggleRecording(GameState& g) {
         return;
     }
     // Its GIF beside it, made by the simulator in a process of its own so
-    // that the game keeps its speed.
+    // that the game keeps its speed. A frame every fourth tick, 15 a second
+    // at the usual speed, keeps a busy minute of the usual playfield a
+    // file people can post (some 14 MB for the shipped reactions scene).
     std::string sim = SimulatorPath();
-    if (sim.empty()) return;
+    RecordingNews* news = News(g);
+    const std::string shown = WorldPath(g, path);
+    if (sim.empty() || !news) {
+        Note(g, "Recorded: " + shown + " (no GIF: moraplex-sim is not beside the game)");
+        return;
+    }
+    if (news->gifMaker != 0) {
+        // The GIF before goes on by itself; only the newest is watched.
+        close(news->gifErrors);
+        news->gifErrors = -1;
+        news->gifMaker = 0;
+    }
     std::string gif = path.substr(0, path.size() - std::strlen(kRecordingExtension)) + ".gif";
     std::string world = g.startFolder[0] ? g.startFolder : ".";
-    SpawnDetached({sim, "--quiet", "--world", world, "--replay", path, "--gif", gif, "--every", "2"});
+    news->gifPath = gif;
+    news->checkedMs = gPlatform.tick();
+    if (!StartGifMaker(*news, {sim, "--quiet", "--world", world, "--replay", path, "--gif", gif, "--every",
+                               std::to_string(kStopGifEvery)})) {
+        Note(g, "Recorded: " + shown + " (no GIF: " + std::strerror(errno) + ")");
+        return;
+    }
+    Note(g, "Recorded: " + shown + ", its GIF is being made beside it");
 }
 
 unsigned RecordingSeconds(const GameState& g) {
@@ -752,10 +867,16 @@ ReplayStatus ReplayUntil(GameState& g, uint32_t tick, std::string* message) {
 }
 
 void DiscardRecorder(GameState& g) {
+    if (RecordingNews* news = g.recordingNews) {
+        g.recordingNews = nullptr;
+        if (news->gifErrors >= 0) close(news->gifErrors);
+        delete news;  // a GIF still being made goes on by itself
+    }
     if (Playing(g)) {
         StopPlayback(g);
         return;
     }
+    if (Recording(g)) CloseRecordingFile(*g.recorder);  // what was written stays, cut short
     delete g.recorder;
     g.recorder = nullptr;
 }

@@ -58,6 +58,13 @@ bool RecordingWriteFailed(const GameState& g);
 // and has moraplex-sim make its GIF beside it in the background. Failures
 // are shown as messages.
 void ToggleRecording(GameState& g);
+// The GIF made when a recording stops: a frame every this many ticks.
+enum : int { kStopGifEvery = 4 };
+// CheckRecordingNews: looks, now and then, whether the GIF of the last
+// recording is made; tells the player when it is ready (a status note) or
+// when it ended early or failed (a message). The main loop calls it every
+// pass.
+void CheckRecordingNews(GameState& g);
 // RecordingSeconds: seconds since the recording or playback began.
 unsigned RecordingSeconds(const GameState& g);
 

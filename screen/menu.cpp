@@ -326,6 +326,9 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
         char clock[48];
         std::snprintf(clock, sizeof clock, "  %s %u:%02u", Recording(g) ? "REC" : "PLAY", seconds / 60, seconds % 60);
         text += clock;
+    } else if (g.recordingNews && !g.recordingNews->note.empty() &&
+               static_cast<int>(g.recordingNews->noteUntilMs - gPlatform.tick()) > 0) {
+        text += "  " + g.recordingNews->note;  // where the last recording and its GIF went
     }
     // A stamp mode says what the pointer does while it lasts.
     return text + StampStatus(g);

@@ -94,6 +94,19 @@ struct Recorder {
     int resumePlaySpeed = 0;           // playSpeed a paused playback resumes at
 };
 
+// What the player is told after a recording stopped: where it went, and
+// how the GIF made beside it came out (GameState::recordingNews, made on
+// first use, freed by DiscardRecorder).
+struct RecordingNews {
+    std::string note;            // the status line's note, "" none
+    unsigned noteUntilMs = 0;    // platform tick until which it shows
+    int gifMaker = 0;            // process making the GIF, 0 none
+    int gifErrors = -1;          // the read end of its error output
+    std::string gifPath;         // the GIF it makes
+    std::string gifSaid;         // its error output so far
+    unsigned checkedMs = 0;      // platform tick the process was last looked at
+};
+
 // Recording(g) / Playing(g): whether a recording or a playback runs.
 inline bool Recording(const GameState& g) { return g.recorder && g.recorder->mode == kRecorderRecording; }
 inline bool Playing(const GameState& g) { return g.recorder && g.recorder->mode == kRecorderPlaying; }

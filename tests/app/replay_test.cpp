@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <iterator>
 
 #include "SDL.h"
@@ -564,6 +565,7 @@ TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
 
 // moraplex-sim replays a recording and draws runs as animated GIFs.
 #include <gif_lib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -605,11 +607,15 @@ ReadGif ReadGifFile(const std::string& path) {
         }
         out.last.assign(size_t(out.width) * out.height, 0);
         for (int f = 0; f < gif->ImageCount; ++f) {
+            GraphicsControlBlock control{};
+            control.TransparentColor = NO_TRANSPARENT_COLOR;
+            DGifSavedExtensionToGCB(gif, f, &control);
             const SavedImage& image = gif->SavedImages[f];
             const GifImageDesc& d = image.ImageDesc;
             for (int y = 0; y < d.Height; ++y)
                 for (int x = 0; x < d.Width; ++x)
-                    if (d.Left + x < out.width && d.Top + y < out.height)
+                    if (d.Left + x < out.width && d.Top + y < out.height &&
+                        image.RasterBits[y * d.Width + x] != control.TransparentColor)
                         out.last[size_t(d.Top + y) * out.width + d.Left + x] = image.RasterBits[y * d.Width + x];
         }
         out.ok = true;
@@ -670,7 +676,10 @@ TEST_F(ReplaySimTest, HelpNamesTheRecordingOptionsAndBadValuesAreRefused) {
     EXPECT_EQ(RunSim("--help", &out), 0);
     for (const char* option : {"--replay FILE", "--gif OUT", "--every N", "--scale S", "--from T", "--to T"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
-    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif"}) {
+    EXPECT_NE(out.find("1 to 8"), std::string::npos) << out;  // the scale's cap is stated
+    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif", "--scale 9",
+                                  "--from 10 --to 5", "--steps 10 --from 11", "--gif ''", "--save ''",
+                                  "--replay ''", "--load ''", "--world ''"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(RunSim(arguments, &out), 2) << out;
         EXPECT_NE(out.find("--help"), std::string::npos) << out;
@@ -773,6 +782,145 @@ TEST_F(ReplaySimTest, GifHasTheFramesSizeAndPaletteAskedAndEndsAsSaved) {
                                std::to_string(read.height) + "\n");
         }
     }
+}
+
+// Random sessions from every input the main loop takes: strokes with every
+// button and modifier, every button of the menu with every mouse button,
+// the keys of the tool table (stamps, undo and redo, steps, pauses, the
+// magnifier, typing with Backspace), the wheel, resizes, loads. Each is
+// recorded through the loop and played back in a new game; the cells must
+// be the recording's at every checksum and at its end.
+struct SessionPlan {
+    unsigned seed;
+    int actions;
+};
+
+void PlayRandomSession(ReplayTest& t, GameState& g, std::mt19937& random, int actions,
+                       const std::string& picture) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto fieldX = [&]() { return kFrameOffset + pick(std::max(1, g.playfieldWidth + 20)) - 10; };
+    auto fieldY = [&]() { return kFrameOffset + pick(std::max(1, g.playfieldHeight + 20)) - 10; };
+    struct KeyPress {
+        int sym, unicode, mods;
+    };
+    static const KeyPress kKeys[] = {
+        {SDLK_f, 'f', 0},          {SDLK_SPACE, ' ', 0},       {SDLK_z, 'z', 0},
+        {SDLK_e, 'e', 0},          {SDLK_i, 'i', 0},           {SDLK_INSERT, 0, 0},
+        {SDLK_z, 26, KMOD_LCTRL},  {SDLK_y, 25, KMOD_LCTRL},   {SDLK_z, 26, KMOD_LCTRL | KMOD_LSHIFT},
+        {SDLK_c, 3, KMOD_LCTRL},   {SDLK_x, 24, KMOD_LCTRL},   {SDLK_v, 22, KMOD_LCTRL},
+        {SDLK_r, 'r', 0},          {SDLK_r, 'R', KMOD_LSHIFT}, {SDLK_r, 18, KMOD_LCTRL | KMOD_LSHIFT},
+        {SDLK_s, 's', 0},          {SDLK_k, 'k', 0},           {SDLK_ESCAPE, 27, 0},
+        {SDLK_DELETE, 127, 0},     {SDLK_PAGEUP, 0, 0},        {SDLK_PAGEDOWN, 0, 0},
+        {SDLK_BACKSPACE, 8, 0},    {SDLK_a, 'A', KMOD_LSHIFT}, {SDLK_b, 'b', 0},
+        {SDLK_1, '1', 0},          {SDLK_SLASH, '/', 0},       {SDLK_QUESTION, '?', 0},
+    };
+    for (int a = 0; a < actions; ++a) {
+        switch (pick(8)) {
+        case 0:
+        case 1: {  // a stroke, maybe with Shift or Ctrl held
+            t.hands.mods = pick(4) == 0 ? KMOD_LSHIFT : pick(6) == 0 ? KMOD_LCTRL : 0;
+            t.Press(fieldX(), fieldY(), 1 + pick(3));
+            t.Pass(g);
+            for (int i = pick(6); i > 0; --i) {
+                t.hands.x = fieldX();
+                t.hands.y = fieldY();
+                t.Pass(g);
+            }
+            t.hands.buttons = 0;
+            t.hands.mods = 0;
+            t.Pass(g);
+            break;
+        }
+        case 2: {  // a button of the menu
+            if (g.buttonCount <= 0) break;
+            const ButtonRect& b = g.buttonRect[pick(std::min(g.buttonCount, static_cast<int>(kMaxButtons)))];
+            t.Press(b.x + b.w / 2, b.y + b.h / 2, 1 + pick(3));
+            t.Pass(g);
+            t.hands.buttons = 0;
+            t.Pass(g);
+            break;
+        }
+        case 3:
+        case 4: {  // a key
+            const KeyPress& k = kKeys[pick(sizeof kKeys / sizeof kKeys[0])];
+            t.hands.x = fieldX();
+            t.hands.y = fieldY();
+            t.Key(k.sym, k.unicode, k.mods);
+            t.Pass(g);
+            t.hands.mods = 0;
+            break;
+        }
+        case 5: {  // the wheel, sometimes with Ctrl
+            t.hands.mods = pick(3) == 0 ? KMOD_LCTRL : 0;
+            t.Press(fieldX(), fieldY(), pick(2) ? SDL_BUTTON_WHEELUP : SDL_BUTTON_WHEELDOWN);
+            t.hands.buttons = 0;
+            t.Pass(g);
+            t.hands.mods = 0;
+            break;
+        }
+        case 6: {  // a resize, or a load of the picture (chosen or cancelled)
+            if (pick(2)) {
+                SDL_Event resize{};
+                resize.type = SDL_VIDEORESIZE;
+                resize.resize.w = 480 + pick(200);
+                resize.resize.h = 500 + pick(200);
+                t.Push(resize);
+                t.Pass(g);
+            } else {
+                *gChosen = pick(3) ? picture : "";
+                int x, y;
+                if (t.Button(g, kButtonCommand, 2, &x, &y)) {
+                    t.Press(x, y, pick(2) ? 1 : 3);
+                    t.Pass(g);
+                    t.hands.buttons = 0;
+                    t.Pass(g);
+                }
+                gChosen->clear();
+            }
+            break;
+        }
+        default:
+            t.Pass(g, 1 + pick(30));
+            break;
+        }
+    }
+    t.hands.buttons = 0;
+    t.hands.mods = 0;
+    t.Pass(g, 3);
+}
+
+TEST_F(ReplayTest, RandomSessionsReplayToTheSameCells) {
+    // A picture for LOAD, and the world's stamps folder with one stamp in it.
+    GameState& other = NewWorld(90);
+    FillCells(other, 3);
+    SetCell(other, 5, 5, 1);
+    const std::string picture = dir.file("pool.png");
+    ASSERT_TRUE(SaveGameFile(other, picture.c_str()));
+    std::string chosen;
+    gChosen = &chosen;
+    const char* runs = std::getenv("MORAPLEX_REPLAY_SESSIONS");  // the soak runs many more
+    const int sessions = runs ? std::max(1, std::atoi(runs)) : 6;
+    for (int s = 0; s < sessions; ++s) {
+        const unsigned seed = 1000u + static_cast<unsigned>(s);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::filesystem::remove_all(dir.file("recordings"));
+        GameState& g = NewWorld();
+        gPlatform.chooseFile = ChooseNamed;
+        gPlatform.confirm = [](const char*) { return true; };
+        hands.buttons = hands.mods = 0;
+        Pass(g, 2);
+        // Some of the world before the recording: strokes, a copied piece.
+        PlayRandomSession(*this, g, random, 6, picture);
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        PlayRandomSession(*this, g, random, 60, picture);
+        std::string path;
+        ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+        const std::vector<uint8_t> recorded = CellsOf(g);
+        ExpectReplays(path, recorded);
+        if (HasFailure()) break;  // one seed's story is enough
+    }
+    gChosen = nullptr;
 }
 
 // The stamp tools in a recording: each session below is recorded through
@@ -915,6 +1063,54 @@ TEST_F(ReplayTest, PlaybackOfStampFilesTouchesNoFile) {
     std::vector<uint8_t> recorded = CellsOf(g);
     ExpectReplays(path, recorded);
     EXPECT_TRUE(ListStamps(dir.file("stamps")) == left);
+}
+
+TEST_F(ReplaySimTest, AFromPastTheRecordingsEndIsRefused) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    std::string world = World("world", kWorld), out;
+    EXPECT_EQ(RunSim("-q --world '" + world + "' --replay '" + path + "' --gif '" + dir.file("x.gif") + "' --from " +
+                         std::to_string(read.endTick + 1),
+                     &out),
+              2)
+        << out;
+    EXPECT_NE(out.find("past the end"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.gif")));
+}
+
+// Stopped by a signal in the middle of a long GIF, the simulator ends at
+// once with 128 + the signal, the earlier GIF whole and nothing half
+// written beside it.
+TEST_F(ReplaySimTest, ASignalEndsARunAtOnceLeavingNoHalfWrittenFile) {
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(dir.file("out"));
+        dir.write("out/run.gif", "earlier");
+        const std::string log = dir.file("sim.log");
+        const std::string command = "'" + SimBinary() + "' -q --world '" + SourcePath("world") + "' --load '" +
+                                    SourcePath("bench/scenes/reactions.png") + "' --steps 1000000 --gif '" +
+                                    dir.file("out/run.gif") + "' --save '" + dir.file("out/end.png") + "' 2>'" +
+                                    log + "' & pid=$!; sleep 1.5; kill -" + std::to_string(c.signal) +
+                                    " $pid; wait $pid; echo $?";
+        std::string out;
+        image_files::RunCommand(command, &out);
+        EXPECT_EQ(out, std::to_string(128 + c.signal) + "\n");
+        std::ifstream in(dir.file("out/run.gif"));
+        std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, "earlier");
+        std::vector<std::string> left;
+        for (auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"run.gif"});
+        std::filesystem::remove_all(dir.file("out"));
+    }
 }
 
 }  // namespace
