@@ -37,6 +37,8 @@ static_assert((KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_META | KMOD_NUM | KMOD_C
                   kRecordModMask,
               "a recording's modifier bits are the toolkit's");
 static_assert(SDL_BUTTON_X2 < kRecordButtonEnd, "a recording's buttons are the toolkit's");
+static_assert(kMagnifierMin == kRecordMagnifierMin && kMagnifierMax == kRecordMagnifierMax,
+              "a recording's magnifier is the game's");
 
 // While a record is applied, the platform's mouse, keys and load dialog
 // answer from the replay. The hooks take no context, so the replay being
@@ -185,6 +187,9 @@ std::vector<uint8_t> RecordingStartPayload(GameState& g) {
     s.stampCornerX = st.cornerX;
     s.stampCornerY = st.cornerY;
     s.libraryFirst = st.libraryFirst;
+    s.magnifier = g.tools.magnifierFactor;
+    s.floor = g.tools.floor;
+    s.wholeStrokes = g.tools.wholeStrokes;
     if (st.store && !st.store->clipboard.cells.empty()) {
         s.clipboardWidth = static_cast<uint32_t>(st.store->clipboard.width);
         s.clipboardHeight = static_cast<uint32_t>(st.store->clipboard.height);
@@ -794,6 +799,11 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
         return false;
     }
     *PlainRandomState() = s.randomState;
+    // The tools as they stood: the magnifier (Ctrl+wheel zooms it, not the
+    // brush), the floor and whole strokes an editor change may have set.
+    g.tools.magnifierFactor = s.magnifier;
+    g.tools.floor = s.floor;
+    g.tools.wholeStrokes = s.wholeStrokes;
     // The stamps as they stood: the mode, the clipboard, the library's list.
     LeaveStampMode(g);
     g.stamps.swallowHeld = s.stampSwallowHeld;

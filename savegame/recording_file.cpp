@@ -227,7 +227,8 @@ std::vector<uint8_t> EncodeStart(const ReplayStart& s) {
         PutU32(out, n);
     std::vector<uint8_t> stamps;
     for (int32_t v : {s.stampMode, int32_t{s.stampDragging}, int32_t{s.stampSwallowHeld}, s.stampAnchorX,
-                      s.stampAnchorY, s.stampCornerX, s.stampCornerY, s.libraryFirst})
+                      s.stampAnchorY, s.stampCornerX, s.stampCornerY, s.libraryFirst, s.magnifier, s.floor,
+                      s.wholeStrokes})
         PutU32(stamps, static_cast<uint32_t>(v));
     PutSection(out, stamps.data(), stamps.size());
     std::vector<uint8_t> piece;
@@ -259,11 +260,16 @@ bool ParseStart(const uint8_t* p, size_t size, ReplayStart* s) {
         return false;
     if (in.left == 0) return true;  // the first format: no stamps
     std::vector<uint8_t> stamps, piece, names;
-    if (!in.Section(&stamps) || !in.Section(&piece) || !in.Section(&names) || in.left != 0 || stamps.size() != 32)
+    if (!in.Section(&stamps) || !in.Section(&piece) || !in.Section(&names) || in.left != 0 || stamps.size() != 44)
         return false;
-    int32_t v[8];
-    for (int i = 0; i < 8; ++i) v[i] = RecordI32(&stamps[4 * i]);
-    if (v[0] < 0 || v[0] > 5 || v[1] < 0 || v[1] > 1 || v[2] < 0 || v[2] > 1 || v[7] < 0) return false;
+    int32_t v[11];
+    for (int i = 0; i < 11; ++i) v[i] = RecordI32(&stamps[4 * i]);
+    if (v[0] < 0 || v[0] > 5 || v[1] < 0 || v[1] > 1 || v[2] < 0 || v[2] > 1 || v[7] < 0 ||
+        (v[8] != 0 && (v[8] < kRecordMagnifierMin || v[8] > kRecordMagnifierMax)))
+        return false;
+    s->magnifier = v[8];
+    s->floor = v[9];
+    s->wholeStrokes = v[10];
     for (int i = 3; i < 7; ++i)
         if (v[i] < 0 || static_cast<uint32_t>(v[i]) >= ((i & 1) ? s->width : s->height)) return false;
     s->stampMode = v[0];

@@ -25,8 +25,9 @@
 // u32: playfield width, height, the random generator's state, CRC-32 and
 // length of the text tool's font file, the menu's checksum, the checksum
 // interval, the cells' checksum, and 0. Then, where present (a recording of
-// the first format has none), the stamps: a section of eight i32 (mode,
-// dragging, swallowHeld, anchor x, y, corner x, y, library's first), a
+// the first format has none), the tools: a section of eleven i32 (the
+// stamp mode, dragging, swallowHeld, anchor x, y, corner x, y, library's
+// first; the magnifier's zoom, floor, whole strokes), a
 // section of the clipboard (u32 width, u32 height, the cells), a section of
 // the library's names (each ending in \0).
 #pragma once
@@ -50,6 +51,8 @@ enum : int32_t {
     kRecordSpeedEnd = 1 << 20,       // steps per second a recording may set
     kRecordLargestSide = 1920,       // the largest clipboard side
     kRecordLongestName = 255,        // a library stamp's file name
+    kRecordMagnifierMin = 4,         // the magnifier's zoom when open
+    kRecordMagnifierMax = 16,
 };
 
 // One record of a read recording.
@@ -77,6 +80,7 @@ struct ReplayStart {
     bool stampDragging = false, stampSwallowHeld = false;
     int32_t stampAnchorX = 0, stampAnchorY = 0, stampCornerX = 0, stampCornerY = 0;
     int32_t libraryFirst = 0;
+    int32_t magnifier = 0, floor = 0, wholeStrokes = 0;  // the player's tools
     uint32_t clipboardWidth = 0, clipboardHeight = 0;
     std::vector<uint8_t> clipboardCells;
     std::vector<std::string> library;

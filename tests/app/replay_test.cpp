@@ -996,6 +996,22 @@ TEST_F(ReplayTest, StampSessionsPlayBackExactly) {
              t.hands.buttons = 0;
              t.Pass(g, 20);
          }},
+        {"the magnifier open when the recording starts: Ctrl+wheel zooms it, not the brush",
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_z, 'z');
+             t.Pass(g);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.hands.mods = KMOD_LCTRL;
+             for (int i = 0; i < 3; ++i) {
+                 t.Press(90, 90, SDL_BUTTON_WHEELUP);
+                 t.hands.buttons = 0;
+                 t.Pass(g);
+             }
+             t.hands.mods = 0;
+             t.Drag(g, 50, 50, 140, 60);
+             t.Pass(g, 10);
+         }},
         {"a library stamp whose file is gone by the playback",
          [](ReplayTest& t, GameState& g) {
              t.Drag(g, 50, 50, 80, 55);
