@@ -1,9 +1,13 @@
 // Recordings: a session driven through the main loop records every input,
 // and playing the file back gives the same cells; damaged files, other
 // worlds and other fonts are refused with a message.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -532,6 +536,62 @@ TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
         EXPECT_EQ(h.playfieldWidth, 100);
         EXPECT_EQ(Cell(h, 3, 4), 2);
     }
+}
+
+// F9 finds out before the session whether recordings/ takes a file; a
+// write that fails while it runs stops the recording with a message and
+// keeps what was written.
+TEST_F(ReplayTest, AFolderThatTakesNoFileIsFoundAtTheStartAndAFailedWriteStops) {
+    GameState& g = NewWorld();
+    dir.write("recordings", "a file where the folder should be");
+    EXPECT_FALSE(StartRecording(g, &error));
+    EXPECT_NE(error.find("Nothing is recorded"), std::string::npos) << error;
+    EXPECT_EQ(g.recorder, nullptr);
+    std::filesystem::remove(dir.file("recordings"));
+
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    const std::string path = g.recorder->path;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 120);  // written on the way
+    g.recorder->writer = [](Recorder&) { return ENOSPC; };  // the disk is full from here on
+    Drag(g, 60, 90, 100, 140);
+    Pass(g, 120);
+    EXPECT_EQ(g.recorder, nullptr);
+    ASSERT_FALSE(gShownMessages.empty());
+    EXPECT_NE(gShownMessages.back().find("The recording stopped"), std::string::npos) << gShownMessages.back();
+    EXPECT_NE(gShownMessages.back().find(path), std::string::npos) << gShownMessages.back();
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    EXPECT_FALSE(replay->complete);
+    EXPECT_GE(replay->endTick, 60u);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayCutShort) << message;
+}
+
+// F10 plays the recording written last, whatever its name: a second one
+// of the same second is named "-2" and sorts before the first.
+TEST_F(ReplayTest, TheNewestRecordingIsTheLastWritten) {
+    const std::string folder = dir.file("recordings");
+    std::filesystem::create_directories(folder + "/2026-01-01_10-00-09.mprec");  // a folder, no recording
+    struct File {
+        const char* name;
+        long age;  // seconds before now
+    } files[] = {
+        {"2026-01-01_10-00-00.mprec", 30},
+        {"2026-01-01_10-00-00-2.mprec", 20},
+        {"2026-01-01_09-59-59.mprec", 25},
+        {"notes.txt", 1},
+    };
+    const std::time_t now = std::time(nullptr);
+    for (const File& f : files) {
+        dir.write("recordings/" + std::string(f.name), "x");
+        struct timespec times[2] = {{now - f.age, 0}, {now - f.age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + f.name).c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(NewestRecording(folder), folder + "/2026-01-01_10-00-00-2.mprec");
+    EXPECT_EQ(NewestRecording(dir.file("none")), "");
 }
 
 TEST_F(ReplayTest, StatusLineShowsTheRecordingClock) {
