@@ -648,9 +648,10 @@ void CheckRecordingNews(GameState& g) {
     const int code = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::string said = news->gifSaid;
     news->gifSaid.clear();
-    while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
-    const size_t colon = said.rfind("moraplex-sim: ");
-    if (colon != std::string::npos) said = said.substr(colon + 14);
+    // Its first message says what went wrong.
+    const size_t from = said.find("moraplex-sim: ");
+    said = from == std::string::npos ? said : said.substr(from + 14);
+    said = said.substr(0, said.find('\n'));
     const std::string gif = WorldPath(g, news->gifPath);
     if (code == 0) {
         Note(g, "GIF ready: " + gif);

@@ -53,6 +53,10 @@ void CatchStops() {
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    // A game that made this run to draw a GIF may have closed the other end
+    // of the error output: a message then goes nowhere instead of ending
+    // the run half way.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 // While a finished file takes its place (a rename, a saved game's
