@@ -101,10 +101,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode == 0) {
         file = rest;
     } else {
-        GameState* g = WorldGame();
-        if (!g) std::abort();
+        // The start of the world's game is the same for every input: made once.
+        static std::vector<uint8_t> start;
+        if (start.empty()) {
+            GameState* g = WorldGame();
+            if (!g) std::abort();
+            start = RecordingStartPayload(*g);
+        }
         std::vector<uint8_t> body;
-        PutRecord(body, kRecordStart, 0, RecordingStartPayload(*g));
+        PutRecord(body, kRecordStart, 0, start);
         body.insert(body.end(), rest.begin(), rest.end());
         // An end at the tick the records reached, so that a sound run
         // ends rather than being cut short.

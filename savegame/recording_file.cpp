@@ -133,7 +133,8 @@ bool SoundValues(const ReplayRecord& rec, const uint8_t* p) {
     case kRecordPassEnd: return SoundSample(RecordSample(p));
     case kRecordLoadFile: return std::memchr(p, 0, rec.size) != nullptr;
     case kRecordConfigText: return std::memchr(p, 0, rec.size) != nullptr;
-    case kRecordSpeed: return RecordI32(p) >= 0 && RecordI32(p) < kRecordSpeedEnd;
+    // A speed is any number: a configuration may set any (below 0 the game
+    // stands still), and the game reads it only as a pace.
     case kRecordLibrary: {
         std::vector<std::string> names;
         return ParseNames(p, rec.size, &names);

@@ -48,7 +48,6 @@ enum : int32_t {
     kRecordHeldMask = 7,             // held buttons: left 1, middle 2, right 4
     kRecordPointerLimit = 1 << 16,   // a pointer lies within +-65536 of the window's corner
     kRecordWindowSideEnd = 1 << 16,  // a resized window's sides, 1 .. 65535
-    kRecordSpeedEnd = 1 << 20,       // steps per second a recording may set
     kRecordLargestSide = 1920,       // the largest clipboard side
     kRecordLongestName = 255,        // a library stamp's file name
     kRecordMagnifierMin = 4,         // the magnifier's zoom when open

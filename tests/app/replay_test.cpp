@@ -420,7 +420,6 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
         {"a held mask of no buttons", changed(kRecordPassEnd, 8, 0x100), "damaged at tick"},
         {"a pointer far off the window", changed(kRecordPassEnd, 0, 1 << 30), "damaged at tick"},
         {"a window of no size", changed(kRecordResize, 4, -5), "damaged at tick"},
-        {"a negative speed", changed(kRecordSpeed, 0, -60), "damaged at tick"},
         // Counts that claim more than the records around them allow.
         {"steps past the next record", changed(kRecordSteps, 0, 1000000), "damaged at tick"},
         {"no steps", changed(kRecordSteps, 0, 0), "damaged at tick"},
@@ -1186,6 +1185,53 @@ TEST_F(ReplaySimTest, ASignalEndsARunAtOnceLeavingNoHalfWrittenFile) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"run.gif"});
         std::filesystem::remove_all(dir.file("out"));
+    }
+}
+
+// F9's stop says where the recording went; the GIF made beside it is
+// watched, and the player hears when it is ready or could not be made.
+TEST_F(ReplaySimTest, StoppingSaysWhereTheRecordingAndItsGifWent) {
+    struct Case {
+        const char* name;
+        bool blocked;  // a folder stands where the GIF should go
+        const char* said;
+    } cases[] = {
+        {"made", false, "GIF ready: recordings/"},
+        {"not written", true, "could not be made"},
+    };
+    const std::string world = World("world", kWorld);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = NewWorld();
+        std::strncpy(g.startFolder, world.c_str(), sizeof g.startFolder - 1);
+        gShownMessages.clear();
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        const std::string path = g.recorder->path;
+        const std::string gif = path.substr(0, path.size() - 6) + ".gif";
+        if (c.blocked) std::filesystem::create_directories(gif + "/inside");
+        Drag(g, 50, 50, 140, 60);
+        Pass(g, 30);
+        ToggleRecording(g);
+        ASSERT_EQ(g.recorder, nullptr);
+        const std::string name = path.substr(world.size() + 1);
+        std::string line = FormatStatusLine(g, 60, 0);
+        EXPECT_NE(line.find("Recorded: " + name), std::string::npos) << line;
+        for (int i = 0; i < 400 && g.recordingNews && g.recordingNews->gifMaker != 0; ++i) {
+            Pass(g, 25);
+            usleep(50 * 1000);
+        }
+        ASSERT_TRUE(g.recordingNews);
+        EXPECT_EQ(g.recordingNews->gifMaker, 0);
+        line = FormatStatusLine(g, 60, 0);
+        const std::string told = c.blocked ? (gShownMessages.empty() ? "" : gShownMessages.back()) : line;
+        EXPECT_NE(told.find(c.said), std::string::npos) << told;
+        EXPECT_EQ(std::filesystem::is_regular_file(gif), !c.blocked);
+        // Nothing half written is left beside it.
+        for (auto& entry : std::filesystem::directory_iterator(world + "/recordings"))
+            EXPECT_EQ(entry.path().string().find(".gif."), std::string::npos) << entry.path();
+        hands.now += 10000;  // the note is gone after a while
+        EXPECT_EQ(FormatStatusLine(g, 60, 0).find("GIF"), std::string::npos);
+        std::filesystem::remove_all(world + "/recordings");
     }
 }
 
