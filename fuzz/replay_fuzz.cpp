@@ -1,14 +1,17 @@
 // A recording's file on arbitrary bytes.
 //
 // The first byte chooses how the rest is taken: as a whole file (header,
-// blocks, checks), or as the records that follow a real start record made
+// blocks, checks); as the records that follow a real start record made
 // here from a small game, packed into a sound file (with or without an end
-// record), so that the fuzzer reaches the checks of every record's values
-// and the playback that applies them. A recording that reads is played back
+// record), so that the fuzzer reaches the checks of every record's values;
+// or as the choices of well-formed records of every input after that start,
+// so that it reaches the playback that applies them. A recording that reads is played back
 // for a few hundred ticks in a new game of the same world. Whatever it
 // holds, the reader gives a message or a recording whose records lie inside
 // it, and the playback ends, diverges or is refused without a fault,
 // leaving a screen that matches the playfield.
+#include <fuzzer/FuzzedDataProvider.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +53,79 @@ void PutRecord(std::vector<uint8_t>& body, RecordKind kind, uint32_t tick, const
     PutU32(body, tick);
     PutU32(body, static_cast<uint32_t>(payload.size()));
     body.insert(body.end(), payload.begin(), payload.end());
+}
+
+void PutSample(std::vector<uint8_t>& p, FuzzedDataProvider& in) {
+    PutU32(p, static_cast<uint32_t>(in.ConsumeIntegralInRange<int32_t>(-100, 700)));
+    PutU32(p, static_cast<uint32_t>(in.ConsumeIntegralInRange<int32_t>(-100, 700)));
+    PutU32(p, static_cast<uint32_t>(in.ConsumeIntegralInRange<int32_t>(0, kRecordHeldMask)));
+    PutU32(p, static_cast<uint32_t>(in.ConsumeIntegral<uint16_t>() & kRecordModMask));
+}
+
+// Records the reader takes, made from the bytes: every kind of input with
+// values in their ranges, ticks that agree, up to the first checksum (which
+// the bytes cannot know), then an end. So the fuzzer spends its time in
+// the playback of inputs rather than in the reader's refusals.
+std::vector<uint8_t> WellFormedRecords(FuzzedDataProvider& in) {
+    std::vector<uint8_t> body;
+    uint32_t tick = 0;
+    for (int count = 0; count < 80 && in.remaining_bytes() > 0; ++count) {
+        std::vector<uint8_t> p;
+        const RecordKind kind = in.PickValueInArray({kRecordSteps, kRecordKey, kRecordKey, kRecordButton,
+                                                     kRecordButton, kRecordPassEnd, kRecordPassEnd, kRecordResize,
+                                                     kRecordSpeed, kRecordPresence, kRecordLibrary,
+                                                     kRecordStampCells, kRecordAnswer, kRecordFolder});
+        switch (kind) {
+        case kRecordSteps: {
+            if (tick + 1 >= kChecksumInterval) continue;
+            const uint32_t n = in.ConsumeIntegralInRange<uint32_t>(1, kChecksumInterval - 1 - tick);
+            PutU32(p, n);
+            PutRecord(body, kind, tick, p);
+            tick += n;
+            continue;
+        }
+        case kRecordKey:
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(0, kRecordKeySymEnd - 1));
+            PutU32(p, in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 127) : in.ConsumeIntegral<uint16_t>());
+            PutU32(p, in.ConsumeIntegral<uint16_t>() & kRecordModMask);
+            PutSample(p, in);
+            break;
+        case kRecordButton:
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(1, kRecordButtonEnd - 1));
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(0, 600));
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(0, 600));
+            PutSample(p, in);
+            break;
+        case kRecordPassEnd: PutSample(p, in); break;
+        case kRecordResize:
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(1, 2100));
+            PutU32(p, in.ConsumeIntegralInRange<uint32_t>(1, 2100));
+            break;
+        case kRecordSpeed: PutU32(p, in.ConsumeIntegral<uint32_t>()); break;
+        case kRecordLibrary:
+            for (int i = in.ConsumeIntegralInRange<int>(0, 3); i > 0; --i) {
+                const std::string name = "s" + std::to_string(i) + ".png";
+                p.insert(p.end(), name.c_str(), name.c_str() + name.size() + 1);
+            }
+            break;
+        case kRecordStampCells: {
+            const uint32_t w = in.ConsumeIntegralInRange<uint32_t>(1, 12), h = in.ConsumeIntegralInRange<uint32_t>(1, 12);
+            PutU32(p, w);
+            PutU32(p, h);
+            for (uint32_t i = 0; i < w * h; ++i) p.push_back(in.ConsumeIntegralInRange<uint8_t>(0, 5));
+            break;
+        }
+        case kRecordAnswer: p.push_back(in.ConsumeBool() ? 1 : 0); break;
+        case kRecordFolder:
+            p.push_back(in.ConsumeBool() ? 1 : 0);
+            p.push_back('/');
+            break;
+        default: break;
+        }
+        PutRecord(body, kind, tick, p);
+    }
+    PutRecord(body, kRecordEnd, tick, std::vector<uint8_t>(4, 0));
+    return body;
 }
 
 void CheckParsed(const Replay& r, const std::string& error, bool ok) {
@@ -94,7 +170,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const int mode = data[0] % 3;
+    const int mode = data[0] % 4;
     std::vector<uint8_t> rest(data + 1, data + size);
     EnterScratch();
     std::vector<uint8_t> file;
@@ -110,7 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::vector<uint8_t> body;
         PutRecord(body, kRecordStart, 0, start);
-        body.insert(body.end(), rest.begin(), rest.end());
+        if (mode == 3) {
+            FuzzedDataProvider in(rest.data(), rest.size());
+            std::vector<uint8_t> records = WellFormedRecords(in);
+            body.insert(body.end(), records.begin(), records.end());
+        } else {
+            body.insert(body.end(), rest.begin(), rest.end());
+        }
         // An end at the tick the records reached, so that a sound run
         // ends rather than being cut short.
         if (mode == 2) {
