@@ -684,7 +684,7 @@ void ToggleRecording(GameState& g) {
     RecordingNews* news = News(g);
     const std::string shown = WorldPath(g, path);
     if (sim.empty() || !news) {
-        Note(g, "Recorded: " + shown + " (no GIF: moraplex-sim is not beside the game)");
+        Note(g, "Recorded to " + shown + " (no GIF: moraplex-sim is not beside the game)");
         return;
     }
     if (news->gifMaker != 0) {
@@ -699,10 +699,10 @@ void ToggleRecording(GameState& g) {
     news->checkedMs = gPlatform.tick();
     if (!StartGifMaker(*news, {sim, "--quiet", "--world", world, "--replay", path, "--gif", gif, "--every",
                                std::to_string(kStopGifEvery)})) {
-        Note(g, "Recorded: " + shown + " (no GIF: " + std::strerror(errno) + ")");
+        Note(g, "Recorded to " + shown + " (no GIF: " + std::strerror(errno) + ")");
         return;
     }
-    Note(g, "Recorded: " + shown + ", its GIF is being made beside it");
+    Note(g, "Recorded to " + shown + "; making its GIF beside it");
 }
 
 unsigned RecordingSeconds(const GameState& g) {

@@ -328,7 +328,9 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
         text += clock;
     } else if (g.recordingNews && !g.recordingNews->note.empty() &&
                static_cast<int>(g.recordingNews->noteUntilMs - gPlatform.tick()) > 0) {
-        text += "  " + g.recordingNews->note;  // where the last recording and its GIF went
+        // Where the last recording and its GIF went, for a few seconds in
+        // place of the line: after it, a small window would cut it off.
+        return g.recordingNews->note;
     }
     // A stamp mode says what the pointer does while it lasts.
     return text + StampStatus(g);

@@ -1215,7 +1215,7 @@ TEST_F(ReplaySimTest, StoppingSaysWhereTheRecordingAndItsGifWent) {
         ASSERT_EQ(g.recorder, nullptr);
         const std::string name = path.substr(world.size() + 1);
         std::string line = FormatStatusLine(g, 60, 0);
-        EXPECT_NE(line.find("Recorded: " + name), std::string::npos) << line;
+        EXPECT_NE(line.find("Recorded to " + name), std::string::npos) << line;
         for (int i = 0; i < 400 && g.recordingNews && g.recordingNews->gifMaker != 0; ++i) {
             Pass(g, 25);
             usleep(50 * 1000);

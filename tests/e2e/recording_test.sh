@@ -48,7 +48,8 @@ recording=$(ls "$REC"/*.mprec | head -1)
 # The status line says where the recording went (a note for some seconds).
 park
 shot "$WORK/stopped.png"
-[ "$(text_right "$WORK/stopped.png")" -gt $((plain_right + 100)) ] || fail "the status line says nothing of the recording"
+line() { /usr/bin/convert "$1" -crop 499x14+0+500 +repage rgb:- | md5sum; }
+[ "$(line "$WORK/stopped.png")" != "$(line "$WORK/plain.png")" ] || fail "the status line says nothing of the recording"
 
 # SAVE the playfield as it stands.
 xdotool mousemove --window "$WIN" 96 20 mousedown 1
