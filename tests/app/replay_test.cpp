@@ -450,6 +450,46 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
 }
 
+// Recordings written before the file was kept in blocks (one zlib stream
+// after the header, no stamps in the start) still play.
+TEST_F(ReplayTest, AFileOfTheFirstFormatStillPlays) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    // The start as the first format wrote it: without the tools' sections.
+    std::vector<uint8_t> start(read.body.begin() + read.records[0].offset,
+                               read.body.begin() + read.records[0].offset + read.records[0].size);
+    // The session had no clipboard nor library: the three trailing sections
+    // are each a u32 length and the tools' 44 bytes, an empty piece's 8, no
+    // names.
+    const size_t trailing = 4 + 44 + 4 + 8 + 4;
+    ASSERT_GT(start.size(), trailing);
+    start.resize(start.size() - trailing);
+    std::vector<uint8_t> body;
+    body.push_back(kRecordStart);
+    PutU32(body, 0);
+    PutU32(body, static_cast<uint32_t>(start.size()));
+    body.insert(body.end(), start.begin(), start.end());
+    body.insert(body.end(), read.body.begin() + read.records[1].offset - 9, read.body.end());
+    std::vector<uint8_t> file = {'M', 'P', 'X', 'R', 'E', 'C', '1', '\n'};
+    PutU32(file, static_cast<uint32_t>(body.size()));
+    PutU32(file, static_cast<uint32_t>(crc32(0L, body.data(), static_cast<uInt>(body.size()))));
+    uLongf packed = compressBound(body.size());
+    std::vector<uint8_t> zipped(packed);
+    ASSERT_EQ(compress2(zipped.data(), &packed, body.data(), body.size(), 6), Z_OK);
+    file.insert(file.end(), zipped.begin(), zipped.begin() + packed);
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), replay, &error)) << error;
+    EXPECT_TRUE(replay->complete);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, "first.mprec", &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_TRUE(CellsOf(h) == recorded);
+}
+
 // What an unclean end leaves (kill -9, a power cut): the file as it stood
 // while the recording ran plays to its last whole block, and its cells are
 // the game's at that tick; a last block cut or garbled is left out.
