@@ -249,6 +249,10 @@ static void RunPlaybackPass(GameState& g, LoopState& loop) {
         if (status != kReplayRunning) {
             StopPlayback(g);
             if (status == kReplayDiverged) ShowMessage(("The playback went its own way: " + message + ".").c_str());
+            if (status == kReplayDamaged) ShowMessage(("The recording is damaged: " + message + ".").c_str());
+            // A recording whose game ended before F9 stopped it ends where its
+            // last whole part does.
+            if (status == kReplayCutShort) NoteRecording(g, "Played to where the recording was cut short");
         }
         loop.lastRedrawTick = 0;  // the end shows at once
         RedrawAfterStep(g, loop);

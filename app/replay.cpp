@@ -583,12 +583,7 @@ RecordingNews* News(GameState& g) {
     return g.recordingNews;
 }
 
-void Note(GameState& g, const std::string& text) {
-    if (RecordingNews* news = News(g)) {
-        news->note = text;
-        news->noteUntilMs = gPlatform.tick() + kNoteMs;
-    }
-}
+void Note(GameState& g, const std::string& text) { NoteRecording(g, text); }
 
 // A path as the player knows it: inside the world folder, from there.
 std::string WorldPath(const GameState& g, const std::string& path) {
@@ -626,6 +621,14 @@ bool StartGifMaker(RecordingNews& news, const std::vector<std::string>& argv) {
 enum : int { kSimDiverged = 3 };
 
 }  // namespace
+
+void NoteRecording(GameState& g, const std::string& text) {
+    if (!g.recordingNews) g.recordingNews = new (std::nothrow) RecordingNews();
+    if (RecordingNews* news = g.recordingNews) {
+        news->note = text;
+        news->noteUntilMs = gPlatform.tick() + kNoteMs;
+    }
+}
 
 void CheckRecordingNews(GameState& g) {
     RecordingNews* news = g.recordingNews;

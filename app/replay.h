@@ -60,6 +60,9 @@ bool RecordingWriteFailed(const GameState& g);
 void ToggleRecording(GameState& g);
 // The GIF made when a recording stops: a frame every this many ticks.
 enum : int { kStopGifEvery = 4 };
+// NoteRecording: a note about recordings on the status line for some
+// seconds (where one went, how a playback ended).
+void NoteRecording(GameState& g, const std::string& text);
 // CheckRecordingNews: looks, now and then, whether the GIF of the last
 // recording is made; tells the player when it is ready (a status note) or
 // when it ended early or failed (a message). The main loop calls it every

@@ -450,6 +450,29 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
 }
 
+// F10 on a recording whose game was killed plays it to its last whole
+// block and says so when it ends.
+TEST_F(ReplayTest, F10PlaysACutShortRecordingAndSaysItEndedThere) {
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 80);
+    WriteRecordingNow(g);
+    const std::vector<uint8_t> cells = CellsOf(g);
+    Pass(g, 10);
+    DiscardRecorder(g);  // the game ended without F9
+
+    GameState& h = NewWorld();
+    TogglePlayback(h);
+    ASSERT_TRUE(Playing(h)) << (gShownMessages.empty() ? "" : gShownMessages.back());
+    for (int i = 0; i < 1000 && Playing(h); ++i) Pass(h);
+    EXPECT_FALSE(Playing(h));
+    EXPECT_TRUE(gShownMessages.empty()) << gShownMessages.back();
+    EXPECT_TRUE(CellsOf(h) == cells);
+    const std::string line = FormatStatusLine(h, 60, 0);
+    EXPECT_NE(line.find("cut short"), std::string::npos) << line;
+}
+
 // Recordings written before the file was kept in blocks (one zlib stream
 // after the header, no stamps in the start) still play.
 TEST_F(ReplayTest, AFileOfTheFirstFormatStillPlays) {
