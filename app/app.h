@@ -50,6 +50,19 @@ void StartMainLoop(LoopState& loop);
 // then a step), the status line, pending events, the held-button paint.
 void RunLoopPass(GameState& g, LoopState& loop);
 
+// What the end of a pass did.
+struct PassEnding {
+    int held;           // mask of the buttons held (MouseButtons)
+    bool stampChanged;  // a selection's drag ended: copied, cut or saved
+};
+
+// FinishPass: the end of a pass, the same for the live loop and for a
+// playback: the speed and the held-button reading are recorded (events:
+// the pass dispatched some), a held button paints or drags at the pointer,
+// none held ends the stroke and finishes a selection's drag. The pointer's
+// place goes to *x, *y.
+PassEnding FinishPass(GameState& g, bool events, int* x, int* y);
+
 // DispatchEvent: hands one SDL event to the input handling.
 void DispatchEvent(GameState& g, LoopState& loop, const SDL_Event& event);
 

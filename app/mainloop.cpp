@@ -250,6 +250,10 @@ static void RunPlaybackPass(GameState& g, LoopState& loop) {
         if (status != kReplayRunning) {
             StopPlayback(g);
             if (status == kReplayDiverged) ShowMessage(("The playback went its own way: " + message + ".").c_str());
+            if (status == kReplayDamaged) ShowMessage(("The recording is damaged: " + message + ".").c_str());
+            // A recording whose game ended before F9 stopped it ends where its
+            // last whole part does.
+            if (status == kReplayCutShort) NoteRecording(g, "Played to where the recording was cut short");
         }
         loop.lastRedrawTick = 0;  // the end shows at once
         RedrawAfterStep(g, loop);
@@ -295,7 +299,28 @@ static void RunPlaybackPass(GameState& g, LoopState& loop) {
     gPlatform.mouseState(&loop.pointerX, &loop.pointerY);
 }
 
+// The end of every pass, live and played back, so that the two cannot
+// drift apart: a recording replays exactly only if playback does here what
+// the live loop did.
+PassEnding FinishPass(GameState& g, bool events, int* x, int* y) {
+    RecordSpeed(g);
+    PointerSample sample{};
+    if (Recording(g)) sample = ReadPointerSample();
+    PassEnding ending{};
+    ending.held = MouseButtons(g, x, y);
+    RecordPassEnd(g, sample, ending.held, events);
+    if (ending.held != 0) {
+        HandlePointer(g, *x, *y, false);
+    } else {
+        g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
+        // A selection's drag ends with its button: copied, cut or saved.
+        ending.stampChanged = StampButtonsUp(g);
+    }
+    return ending;
+}
+
 void RunLoopPass(GameState& g, LoopState& loop) {
+    CheckRecordingNews(g);
     if (Playing(g)) {
         RunPlaybackPass(g, loop);
         return;
@@ -333,19 +358,14 @@ void RunLoopPass(GameState& g, LoopState& loop) {
     gPlatform.pumpToolkit();
     // A playback begun by a key takes over from the next pass.
     if (Playing(g)) return;
-    RecordSpeed(g);
     const int lastX = loop.pointerX, lastY = loop.pointerY;
-    PointerSample sample{};
-    if (Recording(g)) sample = ReadPointerSample();
-    const int held = MouseButtons(g, &loop.pointerX, &loop.pointerY);
-    RecordPassEnd(g, sample, held, dispatched);
-    if (held != 0) {
-        HandlePointer(g, loop.pointerX, loop.pointerY, false);
+    const PassEnding ending = FinishPass(g, dispatched, &loop.pointerX, &loop.pointerY);
+    // A recording whose file stopped taking writes ends here, with a message.
+    if (RecordingWriteFailed(g)) ToggleRecording(g);
+    if (ending.held != 0) {
         FlipScreen(g);
     } else {
-        g.tools.strokeSnapshot = false;  // the stroke ended: the next one gets its own undo step
-        // A selection's drag ends with its button: copied, cut or saved.
-        const bool stampChanged = StampButtonsUp(g);
+        const bool stampChanged = ending.stampChanged;
         const bool moved = loop.pointerX != lastX || loop.pointerY != lastY;
         const unsigned tick = gPlatform.tick();
         if (stampChanged || (g.speed == 0 && (moved || tick - loop.idleLineTick >= kIdleLineMs))) {

@@ -3,7 +3,9 @@
 #include "app/replay.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -12,14 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
 
 #include "SDL.h"
 #include "services/files.h"
 #include "services/platform.h"
 #include "config/config.h"
+#include "formats/recording_file.h"
 #include "formats/savegame.h"
 #include "screen/buttons.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "screen/tools.h"
 #include "sim/sim.h"
 
@@ -27,12 +32,13 @@ const char* const kRecordingExtension = ".mprec";
 
 namespace {
 
-const char kMagic[8] = {'M', 'P', 'X', 'R', 'E', 'C', '1', '\n'};
-const size_t kHeaderSize = 16;
-// Deflate never packs more than 1032 bytes into one; a header claiming
-// more is damaged, and no allocation follows it.
-const uint64_t kMostInflation = 1032;
-const uint32_t kLargestBody = 1u << 30;
+static_assert(static_cast<int>(SDLK_LAST) == static_cast<int>(kRecordKeySymEnd), "a recording's key codes are the toolkit's");
+static_assert((KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_META | KMOD_NUM | KMOD_CAPS | KMOD_MODE | KMOD_RESERVED) ==
+                  kRecordModMask,
+              "a recording's modifier bits are the toolkit's");
+static_assert(SDL_BUTTON_X2 < kRecordButtonEnd, "a recording's buttons are the toolkit's");
+static_assert(kMagnifierMin == kRecordMagnifierMin && kMagnifierMax == kRecordMagnifierMax,
+              "a recording's magnifier is the game's");
 
 // While a record is applied, the platform's mouse, keys and load dialog
 // answer from the replay. The hooks take no context, so the replay being
@@ -76,8 +82,32 @@ bool ReplayChooseFile(const char*, const char*, int style, std::string* path) {
 
 bool RulesAreSound(const GameState& g);
 
+// CellsAreElements: every cell is empty or an element the rules define.
+bool CellsAreElements(const GameState& g, const std::vector<uint8_t>& cells) {
+    const int last = LastElement(g);
+    for (uint8_t cell : cells)
+        if (cell != 0 && cell > last) return false;
+    return true;
+}
+
 void NoMessage(const char*) {}
 void NoEditor(GameState&) {}
+// A playback asks the player nothing: the recorded answer stands in.
+bool NoConfirm(const char*) { return false; }
+
+// The outside inputs a playback gives the game: the record of that kind
+// when it is the next one (the live game recorded it right there).
+bool ReplaySource(Recorder& rec, RecordKind kind, std::vector<uint8_t>* payload) {
+    Replay& r = *rec.replay;
+    if (r.next >= r.records.size() || r.records[r.next].kind != kind) return false;
+    const ReplayRecord& record = r.records[r.next++];
+    payload->assign(r.body.begin() + record.offset, r.body.begin() + record.offset + record.size);
+    return true;
+}
+
+// A path no font opens from: the text tool of a playback whose recording
+// lost its font (the save dialog moved the working folder away from it).
+const char* const kNoFontPath = "/dev/null/font.ttf";
 
 // Installs the replay's hooks for as long as it lives.
 class ApplyingRecord {
@@ -89,6 +119,7 @@ public:
         gPlatform.chooseFile = ReplayChooseFile;
         gPlatform.openEditor = NoEditor;
         gPlatform.showMessage = NoMessage;
+        gPlatform.confirm = NoConfirm;
     }
     ~ApplyingRecord() {
         gPlatform = saved_;
@@ -97,33 +128,6 @@ public:
 
 private:
     PlatformHooks saved_;
-};
-
-void PutSection(std::vector<uint8_t>& out, const void* data, size_t size) {
-    PutU32(out, static_cast<uint32_t>(size));
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    out.insert(out.end(), p, p + size);
-}
-
-// Reading with bounds: every read checks the room left first.
-struct Reader {
-    const uint8_t* p;
-    size_t left;
-    bool U32(uint32_t* v) {
-        if (left < 4) return false;
-        *v = GetU32(p);
-        p += 4;
-        left -= 4;
-        return true;
-    }
-    bool Section(std::vector<uint8_t>* out) {
-        uint32_t n;
-        if (!U32(&n) || n > left) return false;
-        out->assign(p, p + n);
-        p += n;
-        left -= n;
-        return true;
-    }
 };
 
 uint32_t MenuChecksum(const GameState& g) {
@@ -155,89 +159,54 @@ void FontFingerprint(const GameState& g, uint32_t* crc, uint32_t* size) {
     *size = static_cast<uint32_t>(font.size());
 }
 
-std::vector<uint8_t> StartPayload(GameState& g) {
-    std::vector<uint8_t> out;
-    std::string config;
-    WriteConfig(g, nullptr, &config);
-    std::vector<uint8_t> rules = CaptureRules(g), settings = CaptureSettings(g);
-    std::vector<uint8_t> png;
+}  // namespace
+
+std::vector<uint8_t> RecordingStartPayload(GameState& g) {
+    ReplayStart s;
+    WriteConfig(g, nullptr, &s.configText);
+    s.rules = CaptureRules(g);
+    s.settings = CaptureSettings(g);
     std::string reason;
-    EncodePng(g, &png, &reason);
-    PutU32(out, static_cast<uint32_t>(rules.size()));
-    PutU32(out, static_cast<uint32_t>(settings.size()));
-    PutSection(out, config.data(), config.size());
-    PutSection(out, rules.data(), rules.size());
-    PutSection(out, settings.data(), settings.size());
-    PutSection(out, png.data(), png.size());
-    uint32_t fontCrc, fontSize;
-    FontFingerprint(g, &fontCrc, &fontSize);
+    EncodePng(g, &s.playfieldPng, &reason);
+    FontFingerprint(g, &s.fontCrc, &s.fontSize);
     const uint32_t* random = PlainRandomState();
-    uint32_t numbers[9] = {static_cast<uint32_t>(g.playfieldWidth), static_cast<uint32_t>(g.playfieldHeight),
-                           random ? *random : 0, fontCrc, fontSize, MenuChecksum(g),
-                           kChecksumInterval, CellsChecksum(g), 0};
-    for (uint32_t n : numbers) PutU32(out, n);
-    return out;
-}
-
-bool ParseStart(const uint8_t* p, size_t size, ReplayStart* s) {
-    Reader in{p, size};
-    uint32_t rulesSize, settingsSize;
-    std::vector<uint8_t> config;
-    if (!in.U32(&rulesSize) || !in.U32(&settingsSize) || !in.Section(&config) || !in.Section(&s->rules) ||
-        !in.Section(&s->settings) || !in.Section(&s->playfieldPng))
-        return false;
-    s->configText.assign(config.begin(), config.end());
-    uint32_t zero;
-    return in.U32(&s->width) && in.U32(&s->height) && in.U32(&s->randomState) && in.U32(&s->fontCrc) &&
-           in.U32(&s->fontSize) && in.U32(&s->menuCrc) && in.U32(&s->interval) && in.U32(&s->cellsCrc) &&
-           in.U32(&zero) && rulesSize == s->rules.size() && settingsSize == s->settings.size();
-}
-
-// The fixed payload size of a kind; SIZE_MAX: any size.
-size_t PayloadSize(RecordKind kind) {
-    switch (kind) {
-    case kRecordSteps:
-    case kRecordSpeed:
-    case kRecordChecksum:
-    case kRecordEnd: return 4;
-    case kRecordKey:
-    case kRecordButton: return 12 + sizeof(PointerSample);
-    case kRecordResize: return 8;
-    case kRecordPassEnd: return sizeof(PointerSample);
-    case kRecordPresence: return 0;
-    default: return SIZE_MAX;
+    s.width = static_cast<uint32_t>(g.playfieldWidth);
+    s.height = static_cast<uint32_t>(g.playfieldHeight);
+    s.randomState = random ? *random : 0;
+    s.menuCrc = MenuChecksum(g);
+    s.interval = kChecksumInterval;
+    s.cellsCrc = CellsChecksum(g);
+    // What a stamp key or click may use: the mode on, the clipboard, the
+    // library's listing.
+    const StampState& st = g.stamps;
+    s.stampMode = st.mode;
+    s.stampDragging = st.dragging;
+    s.stampSwallowHeld = st.swallowHeld;
+    s.stampAnchorX = st.anchorX;
+    s.stampAnchorY = st.anchorY;
+    s.stampCornerX = st.cornerX;
+    s.stampCornerY = st.cornerY;
+    s.libraryFirst = st.libraryFirst;
+    s.magnifier = g.tools.magnifierFactor;
+    s.floor = g.tools.floor;
+    s.wholeStrokes = g.tools.wholeStrokes;
+    if (st.store && !st.store->clipboard.cells.empty()) {
+        s.clipboardWidth = static_cast<uint32_t>(st.store->clipboard.width);
+        s.clipboardHeight = static_cast<uint32_t>(st.store->clipboard.height);
+        s.clipboardCells = st.store->clipboard.cells;
     }
+    if (st.store)
+        for (const LibraryStamp& stamp : st.store->library) s.library.push_back(stamp.name);
+    return EncodeStart(s);
 }
 
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(GetU32(p)); }
-
-PointerSample SampleAt(const uint8_t* p) {
-    PointerSample s;
-    s.x = I32(p);
-    s.y = I32(p + 4);
-    s.buttons = I32(p + 8);
-    s.mods = I32(p + 12);
-    return s;
-}
-
-std::string TickText(uint32_t tick) { return "tick " + std::to_string(tick); }
-
-bool Inflate(const uint8_t* data, size_t size, std::vector<uint8_t>* out, size_t expected) {
-    if (expected > size * kMostInflation + 64) return false;
-    out->resize(expected);
-    uLongf length = expected;
-    if (uncompress(out->data(), &length, data, size) != Z_OK || length != expected) return false;
-    return true;
-}
+namespace {
 
 // The main loop's held-button reading at the end of a pass, as the loop
 // does it (app/mainloop.cpp).
 void PassEnd(GameState& g) {
     int x = 0, y = 0;
-    if (MouseButtons(g, &x, &y) != 0)
-        HandlePointer(g, x, y, false);
-    else
-        g.tools.strokeSnapshot = false;
+    FinishPass(g, false, &x, &y);
 }
 
 // Applies one record (not kRecordSteps, whose ticks the caller runs).
@@ -248,8 +217,8 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
     std::memset(&event, 0, sizeof event);
     switch (rec.kind) {
     case kRecordKey: {
-        int sym = I32(p), unicode = I32(p + 4), mods = I32(p + 8);
-        r.pointer = SampleAt(p + 12);
+        int sym = RecordI32(p), unicode = RecordI32(p + 4), mods = RecordI32(p + 8);
+        r.pointer = RecordSample(p + 12);
         ToolCommand tool = ToolKeyFor(sym, unicode, mods, g.textElement != -1);
         // Recording and playing back, and the help box, change no cell.
         if (tool == kToolKeyRecord || tool == kToolKeyPlayback || tool == kToolKeyHelp) break;
@@ -261,29 +230,29 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
         break;
     }
     case kRecordButton:
-        r.pointer = SampleAt(p + 12);
+        r.pointer = RecordSample(p + 12);
         event.type = SDL_MOUSEBUTTONDOWN;
-        event.button.button = static_cast<Uint8>(I32(p));
-        event.button.x = static_cast<Uint16>(I32(p + 4));
-        event.button.y = static_cast<Uint16>(I32(p + 8));
+        event.button.button = static_cast<Uint8>(RecordI32(p));
+        event.button.x = static_cast<Uint16>(RecordI32(p + 4));
+        event.button.y = static_cast<Uint16>(RecordI32(p + 8));
         DispatchEvent(g, r.loop, event);
         break;
     case kRecordResize:
         event.type = SDL_VIDEORESIZE;
-        event.resize.w = I32(p);
-        event.resize.h = I32(p + 4);
+        event.resize.w = RecordI32(p);
+        event.resize.h = RecordI32(p + 4);
         DispatchEvent(g, r.loop, event);
         break;
     case kRecordPassEnd:
-        r.pointer = SampleAt(p);
+        r.pointer = RecordSample(p);
         PassEnd(g);
         break;
     case kRecordRules: {
         std::vector<uint8_t> rules, before = CaptureRules(g);
-        if (!Inflate(p, rec.size, &rules, r.start.rules.size()) || !RestoreRules(g, rules) || !RulesAreSound(g)) {
+        if (!InflateExactly(p, rec.size, &rules, r.start.rules.size()) || !RestoreRules(g, rules) || !RulesAreSound(g)) {
             RestoreRules(g, before);
             *message = "the rules recorded at " + TickText(rec.tick) + " are damaged";
-            return kReplayDiverged;
+            return kReplayDamaged;
         }
         BuildRuleTables(g);
         RedrawMenu(g);
@@ -302,7 +271,7 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
         if (start >= 0) RunEvent(g, start);
         break;
     }
-    case kRecordSpeed: g.speed = I32(p); break;
+    case kRecordSpeed: g.speed = RecordI32(p); break;
     case kRecordPresence: UpdatePresence(g); break;
     case kRecordChecksum:
     case kRecordEnd:
@@ -312,7 +281,15 @@ ReplayStatus ApplyRecord(GameState& g, Replay& r, const ReplayRecord& rec, std::
         }
         if (rec.kind == kRecordEnd) return kReplayEnded;
         break;
-    default: break;  // a file the load dialog did not ask for
+    case kRecordFolder:
+        // The save dialog moved the working folder: the text tool's next
+        // font is the recording's own font there, or none.
+        if (p[0] == 1)
+            SetTextFontPath(g, r.fontPath.c_str());
+        else
+            SetTextFontPath(g, kNoFontPath);
+        break;
+    default: break;  // an outside input nothing asked for (a load cancelled, a stamp unread)
     }
     return kReplayRunning;
 }
@@ -398,74 +375,11 @@ std::string SimulatorPath() {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeReplayFile(const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> file(kMagic, kMagic + sizeof kMagic);
-    PutU32(file, static_cast<uint32_t>(body.size()));
-    PutU32(file, static_cast<uint32_t>(crc32(0L, body.data(), static_cast<uInt>(body.size()))));
-    uLongf packedSize = compressBound(body.size());
-    size_t at = file.size();
-    file.resize(at + packedSize);
-    if (compress2(file.data() + at, &packedSize, body.data(), body.size(), 6) != Z_OK) return {};
-    file.resize(at + packedSize);
-    return file;
-}
+std::vector<uint8_t> EncodeReplayFile(const std::vector<uint8_t>& body) { return EncodeRecordingFile(body); }
 
 bool ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* error) {
-    Replay& r = *replay;
-    r = Replay{};
-    if (size < kHeaderSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
-        *error = "it is no Moraplex recording (its first bytes are not a recording's)";
-        return false;
-    }
-    uint32_t length = GetU32(data + 8), crc = GetU32(data + 12);
-    if (length > kLargestBody || !Inflate(data + kHeaderSize, size - kHeaderSize, &r.body, length) ||
-        static_cast<uint32_t>(crc32(0L, r.body.data(), static_cast<uInt>(r.body.size()))) != crc) {
-        *error = "the recording is damaged or cut short";
-        r.body.clear();
-        return false;
-    }
-    size_t at = 0;
-    uint32_t lastTick = 0;
-    while (at < r.body.size()) {
-        if (r.body.size() - at < 9) {
-            *error = "the recording is damaged: a record is cut short";
-            return false;
-        }
-        ReplayRecord rec;
-        uint8_t kind = r.body[at];
-        rec.tick = GetU32(&r.body[at + 1]);
-        rec.size = GetU32(&r.body[at + 5]);
-        rec.offset = at + 9;
-        if (rec.size > r.body.size() - rec.offset) {
-            *error = "the recording is damaged: a record runs past its end";
-            return false;
-        }
-        if (kind < kRecordStart || kind >= kRecordKindCount) {
-            *error = "the recording is damaged: a record of unknown kind " + std::to_string(kind);
-            return false;
-        }
-        rec.kind = static_cast<RecordKind>(kind);
-        size_t fixed = PayloadSize(rec.kind);
-        if ((fixed != SIZE_MAX && rec.size != fixed) || rec.tick < lastTick ||
-            ((rec.kind == kRecordStart) != r.records.empty()) ||
-            (!r.records.empty() && r.records.back().kind == kRecordEnd)) {
-            *error = "the recording is damaged at " + TickText(rec.tick);
-            return false;
-        }
-        lastTick = rec.tick;
-        r.records.push_back(rec);
-        at = rec.offset + rec.size;
-    }
-    if (r.records.empty() || !ParseStart(r.body.data() + r.records[0].offset, r.records[0].size, &r.start)) {
-        *error = "the recording is damaged: its start is missing or incomplete";
-        return false;
-    }
-    if (r.records.back().kind != kRecordEnd) {
-        *error = "the recording is cut short: it has no end";
-        return false;
-    }
-    r.endTick = r.records.back().tick;
-    return true;
+    *replay = Replay{};
+    return ParseRecording(data, size, replay, error);
 }
 
 bool ReadReplayFile(const char* path, Replay* replay, std::string* error) {
@@ -499,16 +413,74 @@ std::string NewestRecording(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return "";
     std::string newest;
+    struct timespec newestTime {};
     const size_t ext = std::strlen(kRecordingExtension);
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         if (name.size() <= ext || name.compare(name.size() - ext, ext, kRecordingExtension) != 0) continue;
-        // Names carry their start time, so the greatest is the newest.
-        if (name > newest) newest = name;
+        // By the time it was last written: a second recording of the same
+        // second is named "-2", which sorts before the first. Equal times
+        // fall back to the name.
+        struct stat info;
+        if (stat((folder + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const struct timespec t = info.st_mtim;
+        const bool later = newest.empty() || t.tv_sec > newestTime.tv_sec ||
+                           (t.tv_sec == newestTime.tv_sec &&
+                            (t.tv_nsec > newestTime.tv_nsec || (t.tv_nsec == newestTime.tv_nsec && name > newest)));
+        if (later) {
+            newest = name;
+            newestTime = t;
+        }
     }
     closedir(dir);
     return newest.empty() ? "" : folder + "/" + newest;
 }
+
+namespace {
+
+// The open recording file: a descriptor, kept in Recorder::file.
+struct RecordingFile {
+    int fd = -1;
+};
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Recorder::writer: the records waiting become one block at the file's end,
+// on the disk before the next: a power cut keeps every block written.
+int WriteBlock(Recorder& r) {
+    auto* file = static_cast<RecordingFile*>(r.file);
+    if (!file || file->fd < 0) return EBADF;
+    std::vector<uint8_t> block;
+    if (!AppendRecordingBlock(r.body.data(), r.body.size(), &block)) return ENOMEM;
+    if (!WriteAll(file->fd, block.data(), block.size())) return errno != 0 ? errno : EIO;
+    if (fdatasync(file->fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
+    return 0;
+}
+
+// Closes the recording's file; its errno when the close failed.
+int CloseRecordingFile(Recorder& r) {
+    auto* file = static_cast<RecordingFile*>(r.file);
+    r.file = nullptr;
+    if (!file) return 0;
+    int error = 0;
+    if (file->fd >= 0 && close(file->fd) != 0) error = errno;
+    delete file;
+    return error;
+}
+
+}  // namespace
 
 bool StartRecording(GameState& g, std::string* error) {
     if (g.recorder) {
@@ -520,25 +492,52 @@ bool StartRecording(GameState& g, std::string* error) {
         return false;
     }
     std::string folder = RecordingsFolder(g);
-    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        *error = "Couldn't make the folder " + folder + ": " + std::strerror(errno);
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        *error = "Couldn't make the folder " + folder + ": " + std::strerror(errno) + ". Nothing is recorded.";
         return false;
     }
+    // The file is made now, and its start written: a folder that takes no
+    // file is found before the player plays, not when the recording stops.
     std::string path = folder + "/" + TimeName() + kRecordingExtension;
-    for (int i = 2; access(path.c_str(), F_OK) == 0 && i < 100; ++i)
+    int fd = -1;
+    for (int i = 2; i < 100; ++i) {
+        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) break;
         path = folder + "/" + TimeName() + "-" + std::to_string(i) + kRecordingExtension;
-    // The recording holds no earlier undo steps, so it starts without them.
-    FreeHistory(g);
+    }
+    if (fd < 0) {
+        *error = "Couldn't make a recording in " + folder + ": " + std::strerror(errno) + ". Nothing is recorded.";
+        return false;
+    }
     Recorder* r = new Recorder();
     r->mode = kRecorderRecording;
     r->path = path;
     r->startedMs = gPlatform.tick();
+    r->writtenMs = r->startedMs;
     r->lastSpeed = g.speed;
     r->lastRules = CaptureRules(g);
-    r->body.reserve(1 << 20);
-    std::vector<uint8_t> start = StartPayload(g);
+    r->file = new RecordingFile{fd};
+    r->writer = WriteBlock;
+    FontFingerprint(g, &r->fontCrc, &r->fontSize);
+    std::vector<uint8_t> header = RecordingFileHeader();
+    std::vector<uint8_t> start = RecordingStartPayload(g);
     g.recorder = r;
     RecordInput(g, kRecordStart, start.data(), start.size());
+    int failed = WriteAll(fd, header.data(), header.size()) ? 0 : errno;
+    if (failed == 0) {
+        WriteRecordingNow(g);
+        failed = r->writeError;
+    }
+    if (failed != 0) {
+        g.recorder = nullptr;
+        CloseRecordingFile(*r);
+        unlink(path.c_str());
+        delete r;
+        *error = "Couldn't write a recording in " + folder + ": " + std::strerror(failed) + ". Nothing is recorded.";
+        return false;
+    }
+    // The recording holds no earlier undo steps, so it starts without them.
+    FreeHistory(g);
     return true;
 }
 
@@ -548,21 +547,125 @@ bool StopRecording(GameState& g, std::string* path, std::string* error) {
         return false;
     }
     Recorder* r = g.recorder;
-    uint32_t sum = CellsChecksum(g);
-    uint8_t crc[4];
-    for (int i = 0; i < 4; ++i) crc[i] = static_cast<uint8_t>(sum >> (8 * i));
-    RecordInput(g, kRecordEnd, crc, sizeof crc);
+    if (r->writeError == 0) {
+        uint32_t sum = CellsChecksum(g);
+        uint8_t crc[4];
+        for (int i = 0; i < 4; ++i) crc[i] = static_cast<uint8_t>(sum >> (8 * i));
+        RecordInput(g, kRecordEnd, crc, sizeof crc);
+        WriteRecordingNow(g);
+    }
     g.recorder = nullptr;
-    std::vector<uint8_t> file = EncodeReplayFile(r->body);
     *path = r->path;
+    const int broke = r->writeError;
+    int closed = CloseRecordingFile(*r);
+    const int failed = broke != 0 ? broke : closed;
     delete r;
-    FileFailure failure{};
-    if (file.empty() || !ReplaceFile(path->c_str(), file.data(), file.size(), &failure)) {
-        *error = "Couldn't write the recording " + *path + ": " +
-                 (file.empty() ? std::string("not enough memory") : std::strerror(failure.error));
+    if (failed != 0) {
+        *error = std::string(broke != 0 ? "The recording stopped: writing to " : "Couldn't finish the recording ") +
+                 *path + " failed (" + std::strerror(failed) +
+                 "). What was written before it plays back up to there.";
         return false;
     }
     return true;
+}
+
+bool RecordingWriteFailed(const GameState& g) { return Recording(g) && g.recorder->writeError != 0; }
+
+namespace {
+
+// How long a note about a recording stays on the status line.
+const unsigned kNoteMs = 8000;
+// How often the process making a GIF is looked at.
+const unsigned kGifCheckMs = 500;
+
+RecordingNews* News(GameState& g) {
+    if (!g.recordingNews) g.recordingNews = new (std::nothrow) RecordingNews();
+    return g.recordingNews;
+}
+
+void Note(GameState& g, const std::string& text) { NoteRecording(g, text); }
+
+// A path as the player knows it: inside the world folder, from there.
+std::string WorldPath(const GameState& g, const std::string& path) {
+    const std::string world = g.startFolder[0] ? std::string(g.startFolder) + "/" : "";
+    return !world.empty() && path.compare(0, world.size(), world) == 0 ? path.substr(world.size()) : path;
+}
+
+// Starts the simulator making the GIF, its error output coming back
+// through a pipe; the game looks at it now and then (CheckRecordingNews).
+bool StartGifMaker(RecordingNews& news, const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    news.gifMaker = pid;
+    news.gifErrors = fds[0];
+    return true;
+}
+
+// The simulator's exit codes that the player hears about.
+enum : int { kSimDiverged = 3 };
+
+}  // namespace
+
+void NoteRecording(GameState& g, const std::string& text) {
+    if (!g.recordingNews) g.recordingNews = new (std::nothrow) RecordingNews();
+    if (RecordingNews* news = g.recordingNews) {
+        news->note = text;
+        news->noteUntilMs = gPlatform.tick() + kNoteMs;
+    }
+}
+
+void CheckRecordingNews(GameState& g) {
+    RecordingNews* news = g.recordingNews;
+    if (!news || news->gifMaker == 0) return;
+    const unsigned now = gPlatform.tick();
+    if (now - news->checkedMs < kGifCheckMs) return;
+    news->checkedMs = now;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(news->gifErrors, buffer, sizeof buffer)) > 0)
+        if (news->gifSaid.size() < 65536) news->gifSaid.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    pid_t done = waitpid(news->gifMaker, &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) return;
+    while ((n = read(news->gifErrors, buffer, sizeof buffer)) > 0)
+        if (news->gifSaid.size() < 65536) news->gifSaid.append(buffer, static_cast<size_t>(n));
+    close(news->gifErrors);
+    news->gifErrors = -1;
+    news->gifMaker = 0;
+    const int code = done > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string said = news->gifSaid;
+    news->gifSaid.clear();
+    // Its first message says what went wrong.
+    const size_t from = said.find("moraplex-sim: ");
+    said = from == std::string::npos ? said : said.substr(from + 14);
+    said = said.substr(0, said.find('\n'));
+    const std::string gif = WorldPath(g, news->gifPath);
+    if (code == 0) {
+        Note(g, "GIF ready: " + gif);
+        return;
+    }
+    ShowMessage((code == kSimDiverged
+                     ? "The GIF " + gif + " ends early: replaying the recording went its own way (" + said +
+                           "). The recording itself is kept whole."
+                     : "The GIF of the recording could not be made (" +
+                           (said.empty() ? std::string("moraplex-sim ended without a word") : said) + ").")
+                    .c_str());
 }
 
 void ToggleRecording(GameState& g) {
@@ -577,12 +680,32 @@ void ToggleRecording(GameState& g) {
         return;
     }
     // Its GIF beside it, made by the simulator in a process of its own so
-    // that the game keeps its speed.
+    // that the game keeps its speed. A frame every fourth tick, 15 a second
+    // at the usual speed, keeps a busy minute of the usual playfield a
+    // file people can post (some 14 MB for the shipped reactions scene).
     std::string sim = SimulatorPath();
-    if (sim.empty()) return;
+    RecordingNews* news = News(g);
+    const std::string shown = WorldPath(g, path);
+    if (sim.empty() || !news) {
+        Note(g, "Recorded to " + shown + " (no GIF: moraplex-sim is not beside the game)");
+        return;
+    }
+    if (news->gifMaker != 0) {
+        // The GIF before goes on by itself; only the newest is watched.
+        close(news->gifErrors);
+        news->gifErrors = -1;
+        news->gifMaker = 0;
+    }
     std::string gif = path.substr(0, path.size() - std::strlen(kRecordingExtension)) + ".gif";
     std::string world = g.startFolder[0] ? g.startFolder : ".";
-    SpawnDetached({sim, "--quiet", "--world", world, "--replay", path, "--gif", gif, "--every", "2"});
+    news->gifPath = gif;
+    news->checkedMs = gPlatform.tick();
+    if (!StartGifMaker(*news, {sim, "--quiet", "--world", world, "--replay", path, "--gif", gif, "--every",
+                               std::to_string(kStopGifEvery)})) {
+        Note(g, "Recorded to " + shown + " (no GIF: " + std::strerror(errno) + ")");
+        return;
+    }
+    Note(g, "Recorded to " + shown + "; making its GIF beside it");
 }
 
 unsigned RecordingSeconds(const GameState& g) {
@@ -628,36 +751,25 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
     r.pendingSteps = 0;
     std::string reason;
     DecodedGame image;
-    bool cellsOk = false;
-    {
-        char pattern[] = "/tmp/moraplex-replay-XXXXXX";
-        if (mkdtemp(pattern)) r.tempFolder = pattern;
-        std::string png = r.tempFolder + "/start.png";
-        FILE* f = r.tempFolder.empty() ? nullptr : std::fopen(png.c_str(), "wb");
-        if (f) {
-            bool written = std::fwrite(s.playfieldPng.data(), 1, s.playfieldPng.size(), f) == s.playfieldPng.size();
-            written = std::fclose(f) == 0 && written;
-            cellsOk = written && DecodePng(g, png.c_str(), false, &image, &reason) == kLoaded &&
-                      image.width == static_cast<int>(s.width) && image.height == static_cast<int>(s.height);
-            unlink(png.c_str());
-        }
-    }
+    const bool cellsOk = DecodePngMemory(g, s.playfieldPng.data(), s.playfieldPng.size(), false, &image, &reason) ==
+                             kLoaded &&
+                         image.width == static_cast<int>(s.width) && image.height == static_cast<int>(s.height);
     if (!cellsOk) {
         *error = "This recording's playfield could not be read back.";
-        RemoveTempFolder(r);
         return false;
     }
     // The playfield as it was stays reachable by undo after the playback.
     SaveSnapshot(g);
     // The world's own pictures and menu stay; the rules become the
     // recording's (also what the Element Editor had changed).
-    RestoreRules(g, s.rules);
-    RestoreSettings(g, s.settings);
-    const bool sound = RulesAreSound(g);
+    // Each refuses a block holding a value no game can hold (a true/false
+    // field of another byte) and then changes nothing.
+    const bool sound = RestoreRules(g, s.rules) && RestoreSettings(g, s.settings) && RulesAreSound(g) &&
+                       g.textElement >= -1 && g.textElement < kElementCount;
     if (!sound) {
         RestoreRules(g, oldRules);
         RestoreSettings(g, oldSettings);
-        *error = "This recording is damaged: its rules point outside their tables.";
+        *error = "This recording is damaged: its rules or settings hold values outside their ranges.";
         RemoveTempFolder(r);
         return false;
     }
@@ -671,13 +783,13 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
     RedrawMenu(g);
     std::string refused;
     if (!RulesAreSound(g)) refused = "This recording is damaged: its rules point outside their tables.";
+    else if (!CellsAreElements(g, s.clipboardCells)) refused = "This recording is damaged: its clipboard holds cells of no element.";
     else if (CellsChecksum(g) != s.cellsCrc) refused = "This recording's playfield could not be read back.";
     else if (MenuChecksum(g) != s.menuCrc)
         refused = "This recording was made in another world: its menu buttons lay elsewhere (other pictures or "
                   "menu items than this world's).";
     if (!refused.empty()) {
         *error = refused;
-        RemoveTempFolder(r);
         RestoreRules(g, oldRules);
         RestoreSettings(g, oldSettings);
         BuildRuleTables(g);
@@ -691,11 +803,42 @@ bool StartPlayback(GameState& g, Replay* replay, const char* path, std::string* 
         return false;
     }
     *PlainRandomState() = s.randomState;
+    // The tools as they stood: the magnifier (Ctrl+wheel zooms it, not the
+    // brush), the floor and whole strokes an editor change may have set.
+    g.tools.magnifierFactor = s.magnifier;
+    g.tools.floor = s.floor;
+    g.tools.wholeStrokes = s.wholeStrokes;
+    // The stamps as they stood: the mode, the clipboard, the library's list.
+    LeaveStampMode(g);
+    g.stamps.swallowHeld = s.stampSwallowHeld;
+    if (s.stampMode != kStampOff) {
+        StampStore* store = StampStoreOf(g);
+        if (store) {
+            g.stamps.mode = s.stampMode;
+            g.stamps.dragging = s.stampDragging;
+            g.stamps.anchorX = s.stampAnchorX;
+            g.stamps.anchorY = s.stampAnchorY;
+            g.stamps.cornerX = s.stampCornerX;
+            g.stamps.cornerY = s.stampCornerY;
+            g.stamps.libraryFirst = s.libraryFirst;
+            for (const std::string& name : s.library) {
+                store->library.emplace_back();
+                store->library.back().name = name;
+            }
+        }
+    }
+    if (StampStore* store = StampStoreOf(g)) {
+        store->clipboard.width = static_cast<int>(s.clipboardWidth);
+        store->clipboard.height = static_cast<int>(s.clipboardHeight);
+        store->clipboard.cells = s.clipboardCells;
+    }
+    r.fontPath = g.input.textFontPath;
     Recorder* rec = new Recorder();
     rec->mode = kRecorderPlaying;
     rec->path = path ? path : "";
     rec->startedMs = gPlatform.tick();
     rec->replay = replay;
+    rec->source = ReplaySource;
     rec->playSpeed = g.speed > 0 ? g.speed : 60;
     rec->savedHistory = g.tools.history;
     rec->ownHistory = true;
@@ -716,7 +859,7 @@ ReplayStatus ReplayUntil(GameState& g, uint32_t tick, std::string* message) {
             RecordTick(g, true);
             continue;
         }
-        if (r.next >= r.records.size()) return kReplayEnded;
+        if (r.next >= r.records.size()) return r.complete ? kReplayEnded : kReplayCutShort;
         const ReplayRecord& record = r.records[r.next++];
         if (record.kind == kRecordSteps) {
             if (record.tick != rec.tick) {
@@ -727,6 +870,8 @@ ReplayStatus ReplayUntil(GameState& g, uint32_t tick, std::string* message) {
             continue;
         }
         ReplayStatus status = ApplyRecord(g, r, record, message);
+        // A loaded file is put back only while the load reads it.
+        RemoveTempFolder(r);
         if (status != kReplayRunning) {
             r.next = r.records.size();
             return status;
@@ -736,10 +881,16 @@ ReplayStatus ReplayUntil(GameState& g, uint32_t tick, std::string* message) {
 }
 
 void DiscardRecorder(GameState& g) {
+    if (RecordingNews* news = g.recordingNews) {
+        g.recordingNews = nullptr;
+        if (news->gifErrors >= 0) close(news->gifErrors);
+        delete news;  // a GIF still being made goes on by itself
+    }
     if (Playing(g)) {
         StopPlayback(g);
         return;
     }
+    if (Recording(g)) CloseRecordingFile(*g.recorder);  // what was written stays, cut short
     delete g.recorder;
     g.recorder = nullptr;
 }
@@ -749,6 +900,12 @@ void StopPlayback(GameState& g) {
     Recorder* rec = g.recorder;
     g.recorder = nullptr;
     RemoveTempFolder(*rec->replay);
+    // The text font the game had before (a recorded change of folder may
+    // have taken it away from the playback).
+    if (rec->replay->fontPath != g.input.textFontPath) {
+        SetTextFontPath(g, rec->replay->fontPath.c_str());
+        SetDrawSize(g, g.drawsize);
+    }
     delete rec->replay;
     FreeHistory(g);
     g.tools.history = rec->savedHistory;

@@ -2,23 +2,8 @@
 // the game, or headless in moraplex-sim). The hooks that feed a running
 // recording are in services/recording.h.
 //
-// The file ("*.mprec" in the world's recordings/ folder):
-//   8 bytes   "MPXREC1\n"
-//   u32       length of the body
-//   u32       CRC-32 of the body
-//   ...       the body, zlib-compressed
-// The body is a run of records, each: u8 RecordKind, u32 tick, u32 payload
-// length, the payload (services/recording.h lists the payloads; numbers are
-// little-endian). The first record is kRecordStart, the last kRecordEnd,
-// and the ticks never go down.
-//
-// The start record: u32 rules block length and u32 settings block length
-// (they name the game build the blocks come from), then four sections, each
-// a u32 length and its bytes: the configuration text in force, the rules
-// block, the settings block, the playfield as a PNG saved game; then nine
-// u32: playfield width, height, the random generator's state, CRC-32 and
-// length of the text tool's font file, the menu's checksum (where its
-// buttons lie), the checksum interval, the cells' checksum, and 0.
+// The file ("*.mprec" in the world's recordings/ folder) is written block
+// by block as the recording runs; its format is formats/recording_file.h.
 #pragma once
 
 #include <cstddef>
@@ -28,53 +13,30 @@
 
 #include "app/app.h"
 #include "services/recording.h"
+#include "formats/recording_file.h"
 
 // A recording's file name ends so.
 extern const char* const kRecordingExtension;  // ".mprec"
 
-// One record of a read recording.
-struct ReplayRecord {
-    RecordKind kind;
-    uint32_t tick;
-    size_t offset;  // of the payload inside Replay::body
-    uint32_t size;
-};
-
-// The start of a recording.
-struct ReplayStart {
-    std::string configText;
-    std::vector<uint8_t> rules;
-    std::vector<uint8_t> settings;
-    std::vector<uint8_t> playfieldPng;
-    uint32_t width = 0, height = 0;
-    uint32_t randomState = 0;
-    uint32_t fontCrc = 0, fontSize = 0;
-    uint32_t menuCrc = 0;
-    uint32_t interval = 0;
-    uint32_t cellsCrc = 0;
-};
-
 // A recording read from its file, and how far a playback has come.
-struct Replay {
-    std::vector<uint8_t> body;
-    ReplayStart start;
-    std::vector<ReplayRecord> records;  // [0] is the start
-    uint32_t endTick = 0;               // tick of the end record
+struct Replay : RecordingData {
     size_t next = 1;                    // next record to apply
     uint32_t pendingSteps = 0;          // loop ticks left of the record being applied
     PointerSample pointer{};            // what mouse and keys say while a record is applied
-    std::string tempFolder;             // where loaded files are put back for the load dialog
+    std::string tempFolder;             // where a loaded file is put back for the load dialog, while it loads
+    std::string fontPath;               // the text font's path when the playback began, back at its end
     LoopState loop{};                   // the loop state events are dispatched with
 };
 
-// ParseReplay: reads a whole recording file from memory. False with a
-// message in *error for anything that is no complete recording (wrong
-// header, damaged or truncated data, a record that runs past the end).
+// ParseReplay: ParseRecording (formats/recording_file.h) into a replay.
 bool ParseReplay(const uint8_t* data, size_t size, Replay* replay, std::string* error);
 // ReadReplayFile: ParseReplay of the file at `path`.
 bool ReadReplayFile(const char* path, Replay* replay, std::string* error);
-// EncodeReplayFile: the file for a body of records.
+// EncodeReplayFile: the file for a body of records, in one block.
 std::vector<uint8_t> EncodeReplayFile(const std::vector<uint8_t>& body);
+
+// RecordingStartPayload: the start record of a recording begun now.
+std::vector<uint8_t> RecordingStartPayload(GameState& g);
 
 // RecordingsFolder: the world's recordings/ folder (beside config.cfg of
 // the world the game started in).
@@ -89,10 +51,23 @@ bool StartRecording(GameState& g, std::string* error);
 // StopRecording: ends the recording and writes its file; *path names it.
 // False with a message in *error when it could not be written.
 bool StopRecording(GameState& g, std::string* path, std::string* error);
+// RecordingWriteFailed: a write to the running recording's file failed;
+// the recording must stop (what was written stays).
+bool RecordingWriteFailed(const GameState& g);
 // ToggleRecording: the key's action: starts, or stops and writes the file
 // and has moraplex-sim make its GIF beside it in the background. Failures
 // are shown as messages.
 void ToggleRecording(GameState& g);
+// The GIF made when a recording stops: a frame every this many ticks.
+enum : int { kStopGifEvery = 4 };
+// NoteRecording: a note about recordings on the status line for some
+// seconds (where one went, how a playback ended).
+void NoteRecording(GameState& g, const std::string& text);
+// CheckRecordingNews: looks, now and then, whether the GIF of the last
+// recording is made; tells the player when it is ready (a status note) or
+// when it ended early or failed (a message). The main loop calls it every
+// pass.
+void CheckRecordingNews(GameState& g);
 // RecordingSeconds: seconds since the recording or playback began.
 unsigned RecordingSeconds(const GameState& g);
 
@@ -100,6 +75,8 @@ enum ReplayStatus : int {
     kReplayRunning = 0,   // more records follow
     kReplayEnded = 1,     // every record applied; the end checksum matched
     kReplayDiverged = 2,  // the cells differ from the recording's (message says at which tick)
+    kReplayDamaged = 3,   // a record cannot be applied (damaged rules, cells of no element)
+    kReplayCutShort = 4,  // every record applied, but the recording has no end (its game ended uncleanly)
 };
 
 // StartPlayback: makes the game the recording's start: its rules,

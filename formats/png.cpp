@@ -88,6 +88,8 @@ bool WritePngImage(PngWriteContext* c, const GameState& g) {
 
 struct PngReadContext {
     FILE* file;
+    const uint8_t* memory;  // read from memory instead of `file` when set
+    size_t memorySize, memoryAt;
     png_structp png;
     png_infop info;
     bool mapColours;
@@ -105,6 +107,14 @@ void OnReadError(png_structp png, png_const_charp message) {
     auto* c = static_cast<PngReadContext*>(png_get_error_ptr(png));
     std::snprintf(c->error, sizeof c->error, "%s", message ? message : "unknown error");
     png_longjmp(png, 1);
+}
+
+// libpng's reader for a PNG held in memory.
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* c = static_cast<PngReadContext*>(png_get_io_ptr(png));
+    if (length > c->memorySize - c->memoryAt) png_error(png, "the PNG data ends early");
+    std::memcpy(out, c->memory + c->memoryAt, length);
+    c->memoryAt += length;
 }
 
 // NoteExtras: what a stamp reader needs beyond the pixels: whether they
@@ -159,7 +169,10 @@ void LimitPngReading(png_structp png, bool wantTexts) {
 // (c->tooLarge).
 bool ReadPngImage(PngReadContext* c) {
     if (setjmp(png_jmpbuf(c->png))) return false;
-    png_init_io(c->png, c->file);
+    if (c->memory)
+        png_set_read_fn(c->png, c, ReadFromMemory);
+    else
+        png_init_io(c->png, c->file);
     png_set_sig_bytes(c->png, 8);
     LimitPngReading(c->png, c->extras != nullptr);
     png_read_info(c->png, c->info);
@@ -275,6 +288,27 @@ bool EncodePngCells(const GameState& g, const uint8_t* cells, int pitch, int wid
     return ok;
 }
 
+namespace {
+
+// The decoding both readers share, after the signature was read.
+LoadOutcome DecodeOpenedPng(const GameState& g, PngReadContext* cp, DecodedGame* image, std::string* reason) {
+    PngReadContext& c = *cp;
+    c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, OnReadError, OnWarning);
+    if (c.png) c.info = png_create_info_struct(c.png);
+    bool ok = c.png && c.info;
+    if (!ok) std::snprintf(c.error, sizeof c.error, "out of memory");
+    if (ok) ok = ReadPngImage(&c);
+    if (ok) ok = CellsFromRows(g, c, image, reason);
+    else if (c.tooLarge) FitsPlayfield(c.width, c.height, reason);
+    else *reason = std::string("the PNG file is damaged or incomplete (") + c.error + ").";
+    if (c.png) png_destroy_read_struct(&c.png, c.info ? &c.info : nullptr, nullptr);
+    std::free(c.rows);
+    std::free(c.pixels);
+    return ok ? kLoaded : kLoadFailed;
+}
+
+}  // namespace
+
 LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
                       std::string* reason, PngExtras* extras) {
     PngReadContext c{};
@@ -297,17 +331,25 @@ LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, Dec
         *reason = "it is not a PNG file.";
         return kLoadFailed;
     }
-    c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, OnReadError, OnWarning);
-    if (c.png) c.info = png_create_info_struct(c.png);
-    bool ok = c.png && c.info;
-    if (!ok) std::snprintf(c.error, sizeof c.error, "out of memory");
-    if (ok) ok = ReadPngImage(&c);
-    if (ok) ok = CellsFromRows(g, c, image, reason);
-    else if (c.tooLarge) FitsPlayfield(c.width, c.height, reason);
-    else *reason = std::string("the PNG file is damaged or incomplete (") + c.error + ").";
-    if (c.png) png_destroy_read_struct(&c.png, c.info ? &c.info : nullptr, nullptr);
-    std::free(c.rows);
-    std::free(c.pixels);
+    LoadOutcome outcome = DecodeOpenedPng(g, &c, image, reason);
     std::fclose(c.file);
-    return ok ? kLoaded : kLoadFailed;
+    return outcome;
+}
+
+LoadOutcome DecodePngMemory(const GameState& g, const uint8_t* data, size_t size, bool mapColours,
+                            DecodedGame* image, std::string* reason) {
+    PngReadContext c{};
+    c.mapColours = mapColours;
+    if (size == 0) {
+        *reason = "the file is empty.";
+        return kLoadFailed;
+    }
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        *reason = "it is not a PNG file.";
+        return kLoadFailed;
+    }
+    c.memory = data;
+    c.memorySize = size;
+    c.memoryAt = 8;
+    return DecodeOpenedPng(g, &c, image, reason);
 }

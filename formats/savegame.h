@@ -88,6 +88,9 @@ LoadOutcome DecodePng(const GameState& g, const char* path, bool mapColours, Dec
                       std::string* reason, PngExtras* extras = nullptr);
 LoadOutcome DecodeBmp(const GameState& g, const char* path, bool mapColours, DecodedGame* image,
                       std::string* reason);
+// DecodePngMemory: DecodePng of a PNG held in memory (a recording's start).
+LoadOutcome DecodePngMemory(const GameState& g, const uint8_t* data, size_t size, bool mapColours,
+                            DecodedGame* image, std::string* reason);
 
 // FitsPlayfield: whether a picture of width x height can become the
 // playfield; otherwise *reason says why.

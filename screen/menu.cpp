@@ -330,6 +330,12 @@ std::string FormatStatusLine(const GameState& g, int stepsPerSecond, int cell) {
     // one. The recording's clock leads, so no narrow window cuts it off.
     std::string text = RecorderClock(g) + line + CellInfo(g, cell);
     if (g.tools.emptyOnly) text += "  [Into empty only]";
+    if (!g.recorder && g.recordingNews && !g.recordingNews->note.empty() &&
+        static_cast<int>(g.recordingNews->noteUntilMs - gPlatform.tick()) > 0) {
+        // Where the last recording and its GIF went, for a few seconds in
+        // place of the line: after it, a small window would cut it off.
+        return g.recordingNews->note;
+    }
     // A stamp mode says what the pointer does while it lasts.
     return text + StampStatus(g) + TypingStatus(g) + NoteStatus(g);
 }

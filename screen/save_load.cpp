@@ -87,6 +87,9 @@ void SaveGame(GameState& g, const char* path) {
         ReleaseMouseButtons(g, true);
         if (!gPlatform.chooseFile("Save Game", kWildcard, kFileSave | kFileChangeDir, &chosen)) return;
         path = chosen.c_str();
+        // The working folder followed the file: the text tool's font may be
+        // another one from now on, and a recording must know.
+        RecordFolderChange(g);
     }
     SaveGameFile(g, path);
 }

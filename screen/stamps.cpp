@@ -17,6 +17,7 @@
 #include <strings.h>
 
 #include "services/platform.h"
+#include "services/recording.h"
 #include "services/services.h"
 #include "screen/hints.h"
 #include "screen/screen.h"
@@ -30,9 +31,61 @@ enum : int { kLeft = 1, kRight = 4 };
 // configuration can redefine.
 const uint8_t kOutline = 255;
 
-StampStore* Store(GameState& g) {
-    if (!g.stamps.store) g.stamps.store = new (std::nothrow) StampStore();
-    return g.stamps.store;
+StampStore* Store(GameState& g) { return StampStoreOf(g); }
+
+// The stamps folder's listing; a recording keeps it, and its playback
+// takes the recorded one (the folder may hold other stamps by then).
+std::vector<std::string> LibraryListing(GameState& g) {
+    std::vector<uint8_t> names;
+    if (Playing(g)) {
+        PlayedInput(g, kRecordLibrary, &names);
+        std::vector<std::string> out;
+        for (size_t at = 0; at < names.size();) {
+            const void* zero = std::memchr(&names[at], 0, names.size() - at);
+            if (!zero) break;
+            const size_t length = static_cast<const uint8_t*>(zero) - &names[at];
+            out.emplace_back(reinterpret_cast<const char*>(&names[at]), length);
+            at += length + 1;
+        }
+        return out;
+    }
+    std::vector<std::string> listing = ListStamps(StampFolder(g));
+    if (Recording(g)) {
+        for (const std::string& name : listing) names.insert(names.end(), name.c_str(), name.c_str() + name.size() + 1);
+        RecordOutside(g, kRecordLibrary, names);
+    }
+    return listing;
+}
+
+// A library stamp's cells: read from its file (and recorded), or in a
+// playback the recorded ones. False after a message when it cannot be read.
+bool LibraryPiece(GameState& g, const std::string& path, DecodedGame* piece) {
+    std::vector<uint8_t> bytes;
+    if (Playing(g)) {
+        if (!PlayedInput(g, kRecordStampCells, &bytes) || bytes.size() < 8) return false;
+        const uint32_t w = GetU32(bytes.data()), h = GetU32(bytes.data() + 4);
+        if (w == 0 || h == 0 || bytes.size() - 8 != size_t(w) * h) return false;
+        const int last = LastElement(g);
+        for (size_t i = 8; i < bytes.size(); ++i)
+            if (bytes[i] != 0 && bytes[i] > last) return false;  // no element of this world
+        piece->width = static_cast<int>(w);
+        piece->height = static_cast<int>(h);
+        piece->cells.assign(bytes.begin() + 8, bytes.end());
+        return true;
+    }
+    std::string reason;
+    if (!ReadStamp(g, path.c_str(), piece, &reason)) {
+        ReleaseMouseButtons(g, true);
+        ShowMessage(("Couldn't read the stamp " + path + ": " + reason).c_str());
+        return false;
+    }
+    if (Recording(g)) {
+        PutU32(bytes, static_cast<uint32_t>(piece->width));
+        PutU32(bytes, static_cast<uint32_t>(piece->height));
+        bytes.insert(bytes.end(), piece->cells.begin(), piece->cells.end());
+        RecordOutside(g, kRecordStampCells, bytes);
+    }
+    return true;
 }
 
 bool InsideCells(const GameState& g, int x, int y) {
@@ -326,7 +379,7 @@ bool StartStampMode(GameState& g, StampMode mode) {
     }
     if (mode == kStampLibrary) {
         store->library.clear();
-        for (std::string& name : ListStamps(StampFolder(g))) {
+        for (std::string& name : LibraryListing(g)) {
             store->library.emplace_back();
             store->library.back().name = std::move(name);
         }
@@ -421,8 +474,9 @@ bool StampButtonsUp(GameState& g) {
     StampStore* store = Store(g);
     const std::string size = std::to_string(piece.width) + " x " + std::to_string(piece.height);
     if (mode == kStampSelectSave) {
+        // A playback writes no files: the stamp was saved when it was recorded.
         std::string path;
-        if (SaveStamp(g, piece, StampFolder(g), &path))
+        if (!Playing(g) && SaveStamp(g, piece, StampFolder(g), &path))
             SetNote(g, "Stamp saved, " + StampTitle(path.substr(path.find_last_of('/') + 1)) + ": K shows the stamps");
         return true;
     }
@@ -463,12 +517,7 @@ bool TakeLibraryStamp(GameState& g, int index) {
     if (!store || index < 0 || index >= static_cast<int>(store->library.size())) return false;
     const std::string path = StampFolder(g) + "/" + store->library[index].name;
     DecodedGame piece;
-    std::string reason;
-    if (!ReadStamp(g, path.c_str(), &piece, &reason)) {
-        ReleaseMouseButtons(g, true);
-        ShowMessage(("Couldn't read the stamp " + path + ": " + reason).c_str());
-        return false;
-    }
+    if (!LibraryPiece(g, path, &piece)) return false;
     LeaveStampMode(g);
     store->clipboard = std::move(piece);
     g.stamps.mode = kStampPaste;
@@ -481,8 +530,15 @@ bool DeleteStampAt(GameState& g, int x, int y) {
     StampStore* store = g.stamps.store;
     const std::string path = StampFolder(g) + "/" + store->library[index].name;
     ReleaseMouseButtons(g, true);
-    if (!gPlatform.confirm(("Delete the stamp " + StampTitle(store->library[index].name) + "?").c_str())) return false;
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+    // A playback takes the player's recorded answer and deletes no file.
+    std::vector<uint8_t> answer(1, 0);
+    if (Playing(g))
+        PlayedInput(g, kRecordAnswer, &answer);
+    else
+        answer[0] = gPlatform.confirm(("Delete the stamp " + StampTitle(store->library[index].name) + "?").c_str()) ? 1 : 0;
+    RecordOutside(g, kRecordAnswer, answer);
+    if (answer.size() != 1 || answer[0] != 1) return false;
+    if (!Playing(g) && std::remove(path.c_str()) != 0 && errno != ENOENT) {
         ShowMessage(("Couldn't delete the stamp " + path + ": " + std::strerror(errno) + ".").c_str());
         return false;
     }
@@ -547,6 +603,11 @@ void RestoreStampOverlay(GameState& g, const CoveredPixels& under) {
     if (!c.origin || under.x + under.w > c.width || under.y + under.h > c.height) return;
     for (int j = 0; j < under.h; ++j)
         std::memcpy(&c.at(under.x, under.y + j), &under.pixels[static_cast<size_t>(j) * under.w], under.w);
+}
+
+StampStore* StampStoreOf(GameState& g) {
+    if (!g.stamps.store) g.stamps.store = new (std::nothrow) StampStore();
+    return g.stamps.store;
 }
 
 void FreeStamps(GameState& g) {

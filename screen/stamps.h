@@ -123,5 +123,9 @@ struct CoveredPixels {
 bool DrawStampOverlay(GameState& g, int px, int py, CoveredPixels* under);
 void RestoreStampOverlay(GameState& g, const CoveredPixels& under);
 
+// StampStoreOf: the clipboard and library, made on first use; null without
+// memory.
+StampStore* StampStoreOf(GameState& g);
+
 // FreeStamps: releases the clipboard and the library.
 void FreeStamps(GameState& g);

@@ -20,6 +20,7 @@ struct _TTF_Font;
 class ConfigEditor;
 struct UndoHistory;
 struct StampStore;
+struct RecordingNews;
 struct Recorder;
 
 // ---------------------------------------------------------------------------
@@ -282,6 +283,7 @@ struct GameState {
     StampState stamps;                    // clipboard, paste preview, stamp library
     Recorder* recorder;                   // recording or playback in progress (services/recording.h); null = none;
                                           // made and freed by StartRecording/StopRecording, StartPlayback/StopPlayback
+    RecordingNews* recordingNews;         // what the player is told after a recording (services/recording.h); null = nothing
 };
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
+
+#include <unistd.h>
 
 #include "services/platform.h"
 #include "services/services.h"
@@ -17,9 +20,14 @@ namespace {
 struct Field {
     size_t offset;
     size_t size;
+    bool truth;  // true/false values: a block may hold only 0 and 1 there
 };
 
-#define GAME_FIELD(name) Field{offsetof(GameState, name), sizeof(GameState::name)}
+#define GAME_FIELD(name)                                         \
+    Field {                                                      \
+        offsetof(GameState, name), sizeof(GameState::name),      \
+            std::is_same<std::remove_all_extents<decltype(GameState::name)>::type, bool>::value \
+    }
 
 // What a recording restores of the rules: everything BuildRuleTables reads
 // and everything a step, a timer or an event changes besides the cells.
@@ -79,8 +87,16 @@ bool Restore(GameState& g, const Field (&fields)[N], const std::vector<uint8_t>&
     size_t total = 0;
     for (const Field& f : fields) total += f.size;
     if (block.size() != total) return false;
-    uint8_t* base = reinterpret_cast<uint8_t*>(&g);
+    // Any other byte in a bool is no value the game can hold.
     size_t at = 0;
+    for (const Field& f : fields) {
+        if (f.truth)
+            for (size_t i = 0; i < f.size; ++i)
+                if (block[at + i] > 1) return false;
+        at += f.size;
+    }
+    uint8_t* base = reinterpret_cast<uint8_t*>(&g);
+    at = 0;
     for (const Field& f : fields) {
         std::memcpy(base + f.offset, block.data() + at, f.size);
         at += f.size;
@@ -130,6 +146,33 @@ void RecordInput(GameState& g, RecordKind kind, const void* payload, size_t size
     Append(*g.recorder, kind, payload, size);
 }
 
+void RecordOutside(GameState& g, RecordKind kind, const std::vector<uint8_t>& payload) {
+    if (!Recording(g)) return;
+    Append(*g.recorder, kind, payload.data(), payload.size());
+}
+
+bool PlayedInput(GameState& g, RecordKind kind, std::vector<uint8_t>* payload) {
+    if (!Playing(g) || !g.recorder->source) return false;
+    return g.recorder->source(*g.recorder, kind, payload);
+}
+
+void WriteRecordingNow(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    r.writtenMs = gPlatform.tick();
+    if (r.body.empty() || !r.writer || r.writeError != 0) return;
+    r.writeError = r.writer(r);
+    r.body.clear();
+    // A run of steps written already is closed: the next tick starts a new one.
+    r.lastStepsAt = SIZE_MAX;
+}
+
+void WriteRecordingWhenDue(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    if (gPlatform.tick() - r.writtenMs >= kRecordWriteMs || r.body.size() >= kRecordWriteBytes) WriteRecordingNow(g);
+}
+
 void RecordTick(GameState& g, bool fromLoop) {
     Recorder* r = g.recorder;
     if (!r) return;
@@ -156,6 +199,7 @@ void RecordTick(GameState& g, bool fromLoop) {
         for (int i = 0; i < 4; ++i) crc[i] = static_cast<uint8_t>(sum >> (8 * i));
         Append(*r, kRecordChecksum, crc, sizeof crc);
     }
+    WriteRecordingWhenDue(g);
 }
 
 PointerSample ReadPointerSample() {
@@ -171,9 +215,12 @@ PointerSample ReadPointerSample() {
 void RecordPassEnd(GameState& g, const PointerSample& sample, int mask, bool events) {
     if (!Recording(g)) return;
     Recorder& r = *g.recorder;
-    if (mask == 0 && r.lastMask == 0 && !events) return;
-    r.lastMask = mask;
-    Append(r, kRecordPassEnd, &sample, sizeof sample);
+    if (mask != 0 || r.lastMask != 0 || events) {
+        r.lastMask = mask;
+        Append(r, kRecordPassEnd, &sample, sizeof sample);
+    }
+    // Also a paused game's strokes reach the file within seconds.
+    WriteRecordingWhenDue(g);
 }
 
 void RecordLoadedFile(GameState& g, const char* path) {
@@ -218,6 +265,29 @@ void RecordConfigEnd(GameState& g) {
     if (!Recording(g)) return;
     if (g.recorder->quiet > 0) g.recorder->quiet -= 1;
     RecordRules(g);
+}
+
+void RecordFolderChange(GameState& g) {
+    if (!Recording(g)) return;
+    Recorder& r = *g.recorder;
+    // The font the text tool opens next is "font.ttf" of the new folder
+    // (unless a font of its own was named).
+    std::vector<uint8_t> font;
+    const char* path = g.input.textFontPath[0] ? g.input.textFontPath : "font.ttf";
+    bool opens = false;
+    if (FILE* f = std::fopen(path, "rb")) {
+        uint8_t buffer[65536];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) font.insert(font.end(), buffer, buffer + n);
+        opens = !std::ferror(f);
+        std::fclose(f);
+    }
+    const bool same = opens && font.size() == r.fontSize &&
+                      static_cast<uint32_t>(crc32(0L, font.data(), static_cast<uInt>(font.size()))) == r.fontCrc;
+    std::vector<uint8_t> payload(1, same ? 1 : 0);
+    char folder[4096];
+    if (getcwd(folder, sizeof folder)) payload.insert(payload.end(), folder, folder + std::strlen(folder));
+    Append(r, kRecordFolder, payload.data(), payload.size());
 }
 
 void RecordSpeed(GameState& g) {

@@ -35,6 +35,10 @@ enum RecordKind : uint8_t {
     kRecordChecksum = 11,   // u32 CellsChecksum after the tick
     kRecordPresence = 12,   // the loop recomputed elementPresent
     kRecordEnd = 13,        // u32 CellsChecksum when the recording stopped
+    kRecordLibrary = 14,    // names, each ending in \0: the stamp library's files as it opened
+    kRecordStampCells = 15, // u32 width, u32 height, cells: a library stamp the game read
+    kRecordAnswer = 16,     // u8 0/1: the player's answer to a question (delete a stamp?)
+    kRecordFolder = 17,     // u8 the text font opens there (0/1), then the folder: the save dialog moved the working folder
     kRecordKindCount
 };
 
@@ -51,12 +55,31 @@ enum RecorderMode : int { kRecorderRecording = 1, kRecorderPlaying = 2 };
 enum : int { kChecksumInterval = 60 };
 
 struct Replay;
+struct Recorder;
+
+// How a recording's records reach its file (app/replay.cpp): called with
+// the records not yet written, it writes them as one block and returns 0,
+// or the errno of a failed write.
+using RecordWriter = int (*)(Recorder& r);
+// How a playback answers PlayedInput (app/replay.cpp).
+using RecordSource = bool (*)(Recorder& r, RecordKind kind, std::vector<uint8_t>* payload);
+
+// A recording's records go to its file at least this often (platform ms)
+// and whenever this many bytes wait, so an unclean end loses only the last
+// moments.
+enum : unsigned { kRecordWriteMs = 2000, kRecordWriteBytes = 1u << 18 };
 
 // The recording or playback in progress (GameState::recorder).
 struct Recorder {
     RecorderMode mode;
     uint32_t tick = 0;                 // ticks run since the start
-    std::vector<uint8_t> body;         // records so far (recording)
+    std::vector<uint8_t> body;         // records not yet written to the file (recording)
+    RecordWriter writer = nullptr;     // writes `body` as a block (recording)
+    RecordSource source = nullptr;     // the recorded outside inputs (playback)
+    unsigned writtenMs = 0;            // platform tick of the last write
+    int writeError = 0;                // errno of a failed write: the recording must stop
+    void* file = nullptr;              // the open file (app/replay.cpp's)
+    uint32_t fontCrc = 0, fontSize = 0;  // the text font the recording began with
     size_t lastStepsAt = SIZE_MAX;     // offset of the last record when it is kRecordSteps
     int lastMask = 0;                  // held-button mask of the last recorded pass end
     int lastSpeed = 0;                 // speed last recorded
@@ -71,6 +94,19 @@ struct Recorder {
     int resumePlaySpeed = 0;           // playSpeed a paused playback resumes at
 };
 
+// What the player is told after a recording stopped: where it went, and
+// how the GIF made beside it came out (GameState::recordingNews, made on
+// first use, freed by DiscardRecorder).
+struct RecordingNews {
+    std::string note;            // the status line's note, "" none
+    unsigned noteUntilMs = 0;    // platform tick until which it shows
+    int gifMaker = 0;            // process making the GIF, 0 none
+    int gifErrors = -1;          // the read end of its error output
+    std::string gifPath;         // the GIF it makes
+    std::string gifSaid;         // its error output so far
+    unsigned checkedMs = 0;      // platform tick the process was last looked at
+};
+
 // Recording(g) / Playing(g): whether a recording or a playback runs.
 inline bool Recording(const GameState& g) { return g.recorder && g.recorder->mode == kRecorderRecording; }
 inline bool Playing(const GameState& g) { return g.recorder && g.recorder->mode == kRecorderPlaying; }
@@ -78,6 +114,20 @@ inline bool Playing(const GameState& g) { return g.recorder && g.recorder->mode 
 // RecordInput: the one hook point: appends a record of `kind` with `size`
 // bytes of payload at the current tick. Nothing without a recording.
 void RecordInput(GameState& g, RecordKind kind, const void* payload, size_t size);
+// RecordOutside: while recording, what the game took from outside the
+// playfield (a file's cells, a folder's listing, the player's answer to a
+// question) as a record of `kind`. PlayedInput: while a playback runs, the
+// recorded one instead (the caller must not ask the outside): true with
+// *payload when the recording holds it next, false when it holds none (the
+// caller takes it as a failure or a "no").
+void RecordOutside(GameState& g, RecordKind kind, const std::vector<uint8_t>& payload);
+bool PlayedInput(GameState& g, RecordKind kind, std::vector<uint8_t>* payload);
+// WriteRecordingNow: writes the records waiting to the file (a failure is
+// kept in writeError). WriteRecordingWhenDue does so when kRecordWriteMs
+// passed since the last write or kRecordWriteBytes wait.
+void WriteRecordingNow(GameState& g);
+void WriteRecordingWhenDue(GameState& g);
+
 // RecordTick: a tick ran (timers and a step); fromLoop: the main loop's own
 // pacing ran it (recorded as kRecordSteps), otherwise an input did (a key)
 // and replaying that input runs it again. Adds a checksum every
@@ -97,6 +147,9 @@ void RecordRules(GameState& g);
 // configuration text (the Element Editor); only the outcome is recorded.
 void RecordConfigBegin(GameState& g, const char* label, const char* text);
 void RecordConfigEnd(GameState& g);
+// RecordFolderChange: the save dialog moved the working folder; recorded
+// with whether the text tool's font is the recording's font there.
+void RecordFolderChange(GameState& g);
 // RecordSpeed: the speed now in force, when it changed since last recorded.
 void RecordSpeed(GameState& g);
 

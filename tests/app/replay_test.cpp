@@ -1,10 +1,16 @@
 // Recordings: a session driven through the main loop records every input,
 // and playing the file back gives the same cells; damaged files, other
 // worlds and other fonts are refused with a message.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <iterator>
 
 #include "SDL.h"
@@ -15,6 +21,7 @@
 #include "config/config.h"
 #include "screen/save_load.h"
 #include "screen/screen.h"
+#include "screen/stamps.h"
 #include "sim/sim.h"
 #include "tests/support/test_support.h"
 
@@ -61,7 +68,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 class ReplayTest : public GameTest {
-protected:
+public:  // the session tables below drive the fixture from their lambdas
     void SetUp() override {
         GameTest::SetUp();
         gHands = &hands;
@@ -110,12 +117,39 @@ protected:
         e.button.y = static_cast<Uint16>(y);
         Push(e);
     }
-    void Key(int sym, int unicode) {
+    void Key(int sym, int unicode, int mods = 0) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = static_cast<SDLKey>(sym);
         e.key.keysym.unicode = static_cast<Uint16>(unicode);
+        e.key.keysym.mod = static_cast<SDLMod>(mods);
+        hands.mods = mods;
         Push(e);
+    }
+    // A drag with the left button from one window point to another, a
+    // pass at each of a few points between, then the release.
+    void Drag(GameState& g, int x0, int y0, int x1, int y1) {
+        Press(x0, y0);
+        Pass(g);
+        for (int i = 1; i <= 4; ++i) {
+            hands.x = x0 + (x1 - x0) * i / 4;
+            hands.y = y0 + (y1 - y0) * i / 4;
+            Pass(g);
+        }
+        hands.buttons = 0;
+        Pass(g, 2);
+    }
+    // Plays the recording at `path` back in a new game of the world; true
+    // when it ends with `cells` and the recording's own end.
+    void ExpectReplays(const std::string& path, const std::vector<uint8_t>& cells) {
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+        GameState& h = NewWorld();
+        ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+        std::string message;
+        EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+        EXPECT_TRUE(CellsOf(h) == cells);
+        StopPlayback(h);
     }
     // The centre of the first button of this kind and index.
     bool Button(const GameState& g, int kind, int index, int* x, int* y) {
@@ -329,6 +363,17 @@ TEST_F(ReplayTest, ADifferenceIsReportedWithItsTick) {
     EXPECT_NE(message.find("tick " + std::to_string(tick)), std::string::npos) << message;
 }
 
+// The record of `kind` number `nth` (0 first) of a read recording.
+const ReplayRecord* NthRecord(const Replay& r, RecordKind kind, int nth = 0) {
+    for (const ReplayRecord& rec : r.records)
+        if (rec.kind == kind && nth-- == 0) return &rec;
+    return nullptr;
+}
+
+void PutI32(std::vector<uint8_t>& body, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
 TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     GameState& g = NewWorld();
     std::vector<uint8_t> recorded;
@@ -336,14 +381,26 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     ASSERT_GT(file.size(), 100u);
     Replay good;
     ASSERT_TRUE(ParseReplay(file.data(), file.size(), &good, &error)) << error;
+    ASSERT_TRUE(good.complete);
 
     // A body whose records are wrong, packed as a sound file.
     auto packed = [](std::vector<uint8_t> body) { return EncodeReplayFile(body); };
-    std::vector<uint8_t> noEnd(good.body.begin(), good.body.begin() + good.records.back().offset - 9);
+    // One value of the first record of a kind changed: at `field` bytes
+    // into its payload (negative: into its header, -9 the kind, -8 the tick).
+    auto changed = [&](RecordKind kind, int field, int32_t value) {
+        std::vector<uint8_t> body = good.body;
+        const ReplayRecord* rec = NthRecord(good, kind);
+        EXPECT_NE(rec, nullptr) << int(kind);
+        if (rec) PutI32(body, rec->offset + field, value);
+        return packed(body);
+    };
     std::vector<uint8_t> overrun = good.body;
     overrun[5] = 0xFF;  // the start record's length
     std::vector<uint8_t> unknown = good.body;
     unknown[good.records[1].offset - 9] = 200;
+    const ReplayRecord& end = good.records.back();
+    const ReplayRecord* steps = NthRecord(good, kRecordSteps);
+    ASSERT_NE(steps, nullptr);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -351,15 +408,35 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     } cases[] = {
         {"empty", {}, "no Moraplex recording"},
         {"another file", std::vector<uint8_t>(file.size(), 'x'), "no Moraplex recording"},
-        {"cut in the header", std::vector<uint8_t>(file.begin(), file.begin() + 12), "no Moraplex recording"},
-        {"cut short", std::vector<uint8_t>(file.begin(), file.end() - 7), "damaged or cut short"},
-        {"half", std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2), "damaged or cut short"},
-        {"a byte changed", file, "damaged or cut short"},
-        {"no end record", packed(noEnd), "no end"},
+        {"cut in its first block", std::vector<uint8_t>(file.begin(), file.begin() + 12), "cut short before its start"},
+        {"a byte changed before the last block", file, "damaged"},
         {"a record past the end", packed(overrun), "runs past"},
         {"a record of no kind", packed(unknown), "unknown kind"},
+        // Values the toolkit never reports.
+        {"a key code past the last", changed(kRecordKey, 0, 5000), "damaged at tick"},
+        {"a negative key code", changed(kRecordKey, 0, -1), "damaged at tick"},
+        {"a modifier bit of no key", changed(kRecordKey, 8, 0x10000), "damaged at tick"},
+        {"a mouse button of no mouse", changed(kRecordButton, 0, 99), "damaged at tick"},
+        {"a held mask of no buttons", changed(kRecordPassEnd, 8, 0x100), "damaged at tick"},
+        {"a pointer far off the window", changed(kRecordPassEnd, 0, 1 << 30), "damaged at tick"},
+        {"a window of no size", changed(kRecordResize, 4, -5), "damaged at tick"},
+        // Counts that claim more than the records around them allow.
+        {"steps past the next record", changed(kRecordSteps, 0, 1000000), "damaged at tick"},
+        {"no steps", changed(kRecordSteps, 0, 0), "damaged at tick"},
+        {"an end tick past the last step", changed(kRecordEnd, -8, static_cast<int32_t>(end.tick + 5)),
+         "damaged at tick"},
+        {"a tick that jumps", changed(kRecordKey, -8, static_cast<int32_t>(end.tick / 2 + 3)), "damaged at tick"},
+        {"a checksum left out", {}, "damaged at tick"},
     };
-    cases[5].bytes[file.size() / 2] ^= 0x55;
+    cases[3].bytes[file.size() / 4] ^= 0x55;
+    {
+        // The first checksum's record made a presence record of no payload.
+        std::vector<uint8_t> body = good.body;
+        const ReplayRecord* sum = NthRecord(good, kRecordChecksum);
+        ASSERT_NE(sum, nullptr);
+        body.erase(body.begin() + sum->offset - 9, body.begin() + sum->offset + sum->size);
+        cases[sizeof cases / sizeof cases[0] - 1].bytes = packed(body);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Replay r;
@@ -371,6 +448,120 @@ TEST_F(ReplayTest, DamagedFilesAreRefusedWithAMessage) {
     Replay r;
     EXPECT_FALSE(ReadReplayFile(dir.file("none.mprec").c_str(), &r, &error));
     EXPECT_NE(error.find("none.mprec"), std::string::npos) << error;
+}
+
+// F10 on a recording whose game was killed plays it to its last whole
+// block and says so when it ends.
+TEST_F(ReplayTest, F10PlaysACutShortRecordingAndSaysItEndedThere) {
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 80);
+    WriteRecordingNow(g);
+    const std::vector<uint8_t> cells = CellsOf(g);
+    Pass(g, 10);
+    DiscardRecorder(g);  // the game ended without F9
+
+    GameState& h = NewWorld();
+    TogglePlayback(h);
+    ASSERT_TRUE(Playing(h)) << (gShownMessages.empty() ? "" : gShownMessages.back());
+    for (int i = 0; i < 1000 && Playing(h); ++i) Pass(h);
+    EXPECT_FALSE(Playing(h));
+    EXPECT_TRUE(gShownMessages.empty()) << gShownMessages.back();
+    EXPECT_TRUE(CellsOf(h) == cells);
+    const std::string line = FormatStatusLine(h, 60, 0);
+    EXPECT_NE(line.find("cut short"), std::string::npos) << line;
+}
+
+// Recordings written before the file was kept in blocks (one zlib stream
+// after the header, no stamps in the start) still play.
+TEST_F(ReplayTest, AFileOfTheFirstFormatStillPlays) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    // The start as the first format wrote it: without the tools' sections.
+    std::vector<uint8_t> start(read.body.begin() + read.records[0].offset,
+                               read.body.begin() + read.records[0].offset + read.records[0].size);
+    // The session had no clipboard nor library: the three trailing sections
+    // are each a u32 length and the tools' 44 bytes, an empty piece's 8, no
+    // names.
+    const size_t trailing = 4 + 44 + 4 + 8 + 4;
+    ASSERT_GT(start.size(), trailing);
+    start.resize(start.size() - trailing);
+    std::vector<uint8_t> body;
+    body.push_back(kRecordStart);
+    PutU32(body, 0);
+    PutU32(body, static_cast<uint32_t>(start.size()));
+    body.insert(body.end(), start.begin(), start.end());
+    body.insert(body.end(), read.body.begin() + read.records[1].offset - 9, read.body.end());
+    std::vector<uint8_t> file = {'M', 'P', 'X', 'R', 'E', 'C', '1', '\n'};
+    PutU32(file, static_cast<uint32_t>(body.size()));
+    PutU32(file, static_cast<uint32_t>(crc32(0L, body.data(), static_cast<uInt>(body.size()))));
+    uLongf packed = compressBound(body.size());
+    std::vector<uint8_t> zipped(packed);
+    ASSERT_EQ(compress2(zipped.data(), &packed, body.data(), body.size(), 6), Z_OK);
+    file.insert(file.end(), zipped.begin(), zipped.begin() + packed);
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ParseReplay(file.data(), file.size(), replay, &error)) << error;
+    EXPECT_TRUE(replay->complete);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, "first.mprec", &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayEnded) << message;
+    EXPECT_TRUE(CellsOf(h) == recorded);
+}
+
+// What an unclean end leaves (kill -9, a power cut): the file as it stood
+// while the recording ran plays to its last whole block, and its cells are
+// the game's at that tick; a last block cut or garbled is left out.
+TEST_F(ReplayTest, ARecordingCutShortPlaysToItsLastWholeBlock) {
+    GameState& g = NewWorld();
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    const std::string path = g.recorder->path;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 200);  // four seconds: written twice on the way
+    Drag(g, 60, 90, 100, 140);
+    Pass(g, 37);
+    WriteRecordingNow(g);
+    const std::vector<uint8_t> cells = CellsOf(g);
+    const uint32_t tick = ReplayTick(g);
+    const std::vector<uint8_t> file = Bytes(path);  // what kill -9 leaves now
+    Pass(g, 30);  // never written
+    DiscardRecorder(g);
+
+    std::vector<uint8_t> garbled = file;
+    garbled[garbled.size() - 3] ^= 0x40;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool whole;  // ends at `tick` with `cells`
+    } cases[] = {
+        {"as written", file, true},
+        {"the last block half written", std::vector<uint8_t>(file.begin(), file.end() - 11), false},
+        {"the last block garbled", garbled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Replay* replay = new Replay();
+        ASSERT_TRUE(ParseReplay(c.bytes.data(), c.bytes.size(), replay, &error)) << error;
+        EXPECT_FALSE(replay->complete);
+        if (c.whole) {
+            EXPECT_EQ(replay->endTick, tick);
+        } else {
+            EXPECT_LT(replay->endTick, tick);
+        }
+        GameState& h = NewWorld();
+        ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+        std::string message;
+        EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayCutShort) << message;
+        if (c.whole) {
+            EXPECT_EQ(ReplayTick(h), tick);
+            EXPECT_TRUE(CellsOf(h) == cells);
+        }
+        StopPlayback(h);
+    }
 }
 
 TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
@@ -409,6 +600,62 @@ TEST_F(ReplayTest, AnotherWorldOrFontIsRefusedAndTheGameStaysAsItWas) {
     }
 }
 
+// F9 finds out before the session whether recordings/ takes a file; a
+// write that fails while it runs stops the recording with a message and
+// keeps what was written.
+TEST_F(ReplayTest, AFolderThatTakesNoFileIsFoundAtTheStartAndAFailedWriteStops) {
+    GameState& g = NewWorld();
+    dir.write("recordings", "a file where the folder should be");
+    EXPECT_FALSE(StartRecording(g, &error));
+    EXPECT_NE(error.find("Nothing is recorded"), std::string::npos) << error;
+    EXPECT_EQ(g.recorder, nullptr);
+    std::filesystem::remove(dir.file("recordings"));
+
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    const std::string path = g.recorder->path;
+    Drag(g, 50, 50, 140, 60);
+    Pass(g, 120);  // written on the way
+    g.recorder->writer = [](Recorder&) { return ENOSPC; };  // the disk is full from here on
+    Drag(g, 60, 90, 100, 140);
+    Pass(g, 120);
+    EXPECT_EQ(g.recorder, nullptr);
+    ASSERT_FALSE(gShownMessages.empty());
+    EXPECT_NE(gShownMessages.back().find("The recording stopped"), std::string::npos) << gShownMessages.back();
+    EXPECT_NE(gShownMessages.back().find(path), std::string::npos) << gShownMessages.back();
+    Replay* replay = new Replay();
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), replay, &error)) << error;
+    EXPECT_FALSE(replay->complete);
+    EXPECT_GE(replay->endTick, 60u);
+    GameState& h = NewWorld();
+    ASSERT_TRUE(StartPlayback(h, replay, path.c_str(), &error)) << error;
+    std::string message;
+    EXPECT_EQ(ReplayUntil(h, UINT32_MAX, &message), kReplayCutShort) << message;
+}
+
+// F10 plays the recording written last, whatever its name: a second one
+// of the same second is named "-2" and sorts before the first.
+TEST_F(ReplayTest, TheNewestRecordingIsTheLastWritten) {
+    const std::string folder = dir.file("recordings");
+    std::filesystem::create_directories(folder + "/2026-01-01_10-00-09.mprec");  // a folder, no recording
+    struct File {
+        const char* name;
+        long age;  // seconds before now
+    } files[] = {
+        {"2026-01-01_10-00-00.mprec", 30},
+        {"2026-01-01_10-00-00-2.mprec", 20},
+        {"2026-01-01_09-59-59.mprec", 25},
+        {"notes.txt", 1},
+    };
+    const std::time_t now = std::time(nullptr);
+    for (const File& f : files) {
+        dir.write("recordings/" + std::string(f.name), "x");
+        struct timespec times[2] = {{now - f.age, 0}, {now - f.age, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder + "/" + f.name).c_str(), times, 0), 0);
+    }
+    EXPECT_EQ(NewestRecording(folder), folder + "/2026-01-01_10-00-00-2.mprec");
+    EXPECT_EQ(NewestRecording(dir.file("none")), "");
+}
+
 TEST_F(ReplayTest, StatusLineShowsTheRecordingClock) {
     GameState& g = NewWorld();
     EXPECT_EQ(FormatStatusLine(g, 60, 0).find("REC"), std::string::npos);
@@ -432,13 +679,15 @@ TEST_F(ReplayTest, RecordingIdleLoopTicksStaysSmall) {
     ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
     Replay r;
     ASSERT_TRUE(ReadReplayFile(path.c_str(), &r, &error)) << error;
-    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8);
+    // A write closes a run of steps: one more record for each.
+    EXPECT_LE(r.records.size(), 1200u / kChecksumInterval * 2 + 8 + 1200u * 20 / kRecordWriteMs);
 }
 
 }  // namespace
 
 // moraplex-sim replays a recording and draws runs as animated GIFs.
 #include <gif_lib.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -480,11 +729,15 @@ ReadGif ReadGifFile(const std::string& path) {
         }
         out.last.assign(size_t(out.width) * out.height, 0);
         for (int f = 0; f < gif->ImageCount; ++f) {
+            GraphicsControlBlock control{};
+            control.TransparentColor = NO_TRANSPARENT_COLOR;
+            DGifSavedExtensionToGCB(gif, f, &control);
             const SavedImage& image = gif->SavedImages[f];
             const GifImageDesc& d = image.ImageDesc;
             for (int y = 0; y < d.Height; ++y)
                 for (int x = 0; x < d.Width; ++x)
-                    if (d.Left + x < out.width && d.Top + y < out.height)
+                    if (d.Left + x < out.width && d.Top + y < out.height &&
+                        image.RasterBits[y * d.Width + x] != control.TransparentColor)
                         out.last[size_t(d.Top + y) * out.width + d.Left + x] = image.RasterBits[y * d.Width + x];
         }
         out.ok = true;
@@ -545,7 +798,10 @@ TEST_F(ReplaySimTest, HelpNamesTheRecordingOptionsAndBadValuesAreRefused) {
     EXPECT_EQ(RunSim("--help", &out), 0);
     for (const char* option : {"--replay FILE", "--gif OUT", "--every N", "--scale S", "--from T", "--to T"})
         EXPECT_NE(out.find(option), std::string::npos) << option;
-    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif"}) {
+    EXPECT_NE(out.find("1 to 8"), std::string::npos) << out;  // the scale's cap is stated
+    for (const char* arguments : {"--every 0", "--scale 0", "--from -1", "--to x", "--gif", "--scale 9",
+                                  "--from 10 --to 5", "--steps 10 --from 11", "--gif ''", "--save ''",
+                                  "--replay ''", "--load ''", "--world ''"}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(RunSim(arguments, &out), 2) << out;
         EXPECT_NE(out.find("--help"), std::string::npos) << out;
@@ -582,7 +838,7 @@ TEST_F(ReplaySimTest, ReplayEndsWithTheGamesCellsOrSaysWhy) {
         int exitCode;
         std::string said;
     } cases[] = {
-        {world, dir.file("cut.mprec"), 1, "damaged or cut short"},
+        {world, dir.file("cut.mprec"), 0, "cut short"},
         {world, dir.file("missing.mprec"), 1, "missing.mprec"},
         {otherWorld, path, 1, "another world"},
         {otherFont, path, 1, "font"},
@@ -647,6 +903,398 @@ TEST_F(ReplaySimTest, GifHasTheFramesSizeAndPaletteAskedAndEndsAsSaved) {
             EXPECT_EQ(out, std::to_string(read.frames) + " " + std::to_string(read.width) + " " +
                                std::to_string(read.height) + "\n");
         }
+    }
+}
+
+// Random sessions from every input the main loop takes: strokes with every
+// button and modifier, every button of the menu with every mouse button,
+// the keys of the tool table (stamps, undo and redo, steps, pauses, the
+// magnifier, typing with Backspace), the wheel, resizes, loads. Each is
+// recorded through the loop and played back in a new game; the cells must
+// be the recording's at every checksum and at its end.
+struct SessionPlan {
+    unsigned seed;
+    int actions;
+};
+
+void PlayRandomSession(ReplayTest& t, GameState& g, std::mt19937& random, int actions,
+                       const std::string& picture) {
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    auto fieldX = [&]() { return kFrameOffset + pick(std::max(1, g.playfieldWidth + 20)) - 10; };
+    auto fieldY = [&]() { return kFrameOffset + pick(std::max(1, g.playfieldHeight + 20)) - 10; };
+    struct KeyPress {
+        int sym, unicode, mods;
+    };
+    static const KeyPress kKeys[] = {
+        {SDLK_f, 'f', 0},          {SDLK_SPACE, ' ', 0},       {SDLK_z, 'z', 0},
+        {SDLK_e, 'e', 0},          {SDLK_i, 'i', 0},           {SDLK_INSERT, 0, 0},
+        {SDLK_z, 26, KMOD_LCTRL},  {SDLK_y, 25, KMOD_LCTRL},   {SDLK_z, 26, KMOD_LCTRL | KMOD_LSHIFT},
+        {SDLK_c, 3, KMOD_LCTRL},   {SDLK_x, 24, KMOD_LCTRL},   {SDLK_v, 22, KMOD_LCTRL},
+        {SDLK_r, 'r', 0},          {SDLK_r, 'R', KMOD_LSHIFT}, {SDLK_r, 18, KMOD_LCTRL | KMOD_LSHIFT},
+        {SDLK_s, 's', 0},          {SDLK_k, 'k', 0},           {SDLK_ESCAPE, 27, 0},
+        {SDLK_DELETE, 127, 0},     {SDLK_PAGEUP, 0, 0},        {SDLK_PAGEDOWN, 0, 0},
+        {SDLK_BACKSPACE, 8, 0},    {SDLK_a, 'A', KMOD_LSHIFT}, {SDLK_b, 'b', 0},
+        {SDLK_1, '1', 0},          {SDLK_SLASH, '/', 0},       {SDLK_QUESTION, '?', 0},
+    };
+    for (int a = 0; a < actions; ++a) {
+        switch (pick(8)) {
+        case 0:
+        case 1: {  // a stroke, maybe with Shift or Ctrl held
+            t.hands.mods = pick(4) == 0 ? KMOD_LSHIFT : pick(6) == 0 ? KMOD_LCTRL : 0;
+            t.Press(fieldX(), fieldY(), 1 + pick(3));
+            t.Pass(g);
+            for (int i = pick(6); i > 0; --i) {
+                t.hands.x = fieldX();
+                t.hands.y = fieldY();
+                t.Pass(g);
+            }
+            t.hands.buttons = 0;
+            t.hands.mods = 0;
+            t.Pass(g);
+            break;
+        }
+        case 2: {  // a button of the menu
+            if (g.buttonCount <= 0) break;
+            const ButtonRect& b = g.buttonRect[pick(std::min(g.buttonCount, static_cast<int>(kMaxButtons)))];
+            t.Press(b.x + b.w / 2, b.y + b.h / 2, 1 + pick(3));
+            t.Pass(g);
+            t.hands.buttons = 0;
+            t.Pass(g);
+            break;
+        }
+        case 3:
+        case 4: {  // a key
+            const KeyPress& k = kKeys[pick(sizeof kKeys / sizeof kKeys[0])];
+            t.hands.x = fieldX();
+            t.hands.y = fieldY();
+            t.Key(k.sym, k.unicode, k.mods);
+            t.Pass(g);
+            t.hands.mods = 0;
+            break;
+        }
+        case 5: {  // the wheel, sometimes with Ctrl
+            t.hands.mods = pick(3) == 0 ? KMOD_LCTRL : 0;
+            t.Press(fieldX(), fieldY(), pick(2) ? SDL_BUTTON_WHEELUP : SDL_BUTTON_WHEELDOWN);
+            t.hands.buttons = 0;
+            t.Pass(g);
+            t.hands.mods = 0;
+            break;
+        }
+        case 6: {  // a resize, or a load of the picture (chosen or cancelled)
+            if (pick(2)) {
+                SDL_Event resize{};
+                resize.type = SDL_VIDEORESIZE;
+                resize.resize.w = 480 + pick(200);
+                resize.resize.h = 500 + pick(200);
+                t.Push(resize);
+                t.Pass(g);
+            } else {
+                *gChosen = pick(3) ? picture : "";
+                int x, y;
+                if (t.Button(g, kButtonCommand, 2, &x, &y)) {
+                    t.Press(x, y, pick(2) ? 1 : 3);
+                    t.Pass(g);
+                    t.hands.buttons = 0;
+                    t.Pass(g);
+                }
+                gChosen->clear();
+            }
+            break;
+        }
+        default:
+            t.Pass(g, 1 + pick(30));
+            break;
+        }
+    }
+    t.hands.buttons = 0;
+    t.hands.mods = 0;
+    t.Pass(g, 3);
+}
+
+TEST_F(ReplayTest, RandomSessionsReplayToTheSameCells) {
+    // A picture for LOAD, and the world's stamps folder with one stamp in it.
+    GameState& other = NewWorld(90);
+    FillCells(other, 3);
+    SetCell(other, 5, 5, 1);
+    const std::string picture = dir.file("pool.png");
+    ASSERT_TRUE(SaveGameFile(other, picture.c_str()));
+    std::string chosen;
+    gChosen = &chosen;
+    const char* runs = std::getenv("MORAPLEX_REPLAY_SESSIONS");  // the soak runs many more
+    const int sessions = runs ? std::max(1, std::atoi(runs)) : 6;
+    for (int s = 0; s < sessions; ++s) {
+        const unsigned seed = 1000u + static_cast<unsigned>(s);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::filesystem::remove_all(dir.file("recordings"));
+        GameState& g = NewWorld();
+        gPlatform.chooseFile = ChooseNamed;
+        gPlatform.confirm = [](const char*) { return true; };
+        hands.buttons = hands.mods = 0;
+        Pass(g, 2);
+        // Some of the world before the recording: strokes, a copied piece.
+        PlayRandomSession(*this, g, random, 6, picture);
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        PlayRandomSession(*this, g, random, 60, picture);
+        std::string path;
+        ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+        const std::vector<uint8_t> recorded = CellsOf(g);
+        ExpectReplays(path, recorded);
+        if (HasFailure()) break;  // one seed's story is enough
+    }
+    gChosen = nullptr;
+}
+
+// The stamp tools in a recording: each session below is recorded through
+// the main loop and played back in a new game of the world, which never
+// had the clipboard, the stamp files or the mode the player had.
+TEST_F(ReplayTest, StampSessionsPlayBackExactly) {
+    const int kCtrl = KMOD_LCTRL;
+    struct Case {
+        const char* name;
+        void (*before)(ReplayTest&, GameState&);  // before F9
+        void (*during)(ReplayTest&, GameState&);  // recorded
+    } cases[] = {
+        {"cut over a stroke", nullptr,
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 120, 70);
+             t.Key(SDLK_x, 24, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 60, 45, 110, 100);
+             t.Pass(g, 30);
+         }},
+        {"copy, paste, turn, paste", nullptr,
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Press(120, 120);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Key(SDLK_r, 'r');
+             t.Pass(g);
+             t.Press(140, 90);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"a clipboard filled before the recording",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Press(120, 120);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"pasting already when the recording starts",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_c, 3, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+             t.Drag(g, 45, 45, 90, 60);
+             t.Key(SDLK_v, 22, kCtrl);
+             t.Pass(g);
+             t.hands.mods = 0;
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Press(100, 130);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+        {"the magnifier open when the recording starts: Ctrl+wheel zooms it, not the brush",
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_z, 'z');
+             t.Pass(g);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.hands.mods = KMOD_LCTRL;
+             for (int i = 0; i < 3; ++i) {
+                 t.Press(90, 90, SDL_BUTTON_WHEELUP);
+                 t.hands.buttons = 0;
+                 t.Pass(g);
+             }
+             t.hands.mods = 0;
+             t.Drag(g, 50, 50, 140, 60);
+             t.Pass(g, 10);
+         }},
+        {"a library stamp whose file is gone by the playback",
+         [](ReplayTest& t, GameState& g) {
+             t.Drag(g, 50, 50, 80, 55);
+             t.Key(SDLK_s, 's');
+             t.Pass(g);
+             t.Drag(g, 45, 45, 90, 60);
+         },
+         [](ReplayTest& t, GameState& g) {
+             t.Key(SDLK_k, 'k');
+             t.Pass(g);
+             t.Press(50, 50);  // the first picture of the library
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g);
+             t.Press(120, 130);
+             t.Pass(g);
+             t.hands.buttons = 0;
+             t.Pass(g, 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.file("stamps"));
+        GameState& g = NewWorld();
+        Pass(g, 3);
+        if (c.before) c.before(*this, g);
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        c.during(*this, g);
+        std::string path;
+        ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+        std::vector<uint8_t> recorded = CellsOf(g);
+        std::filesystem::remove_all(dir.file("stamps"));
+        ExpectReplays(path, recorded);
+        // The playback wrote no stamp file of its own.
+        EXPECT_FALSE(std::filesystem::exists(dir.file("stamps")));
+        std::filesystem::remove_all(dir.file("recordings"));
+    }
+}
+
+// A stamp saved and another deleted during the recording: the playback
+// takes the recorded answer, and neither writes nor removes a file.
+TEST_F(ReplayTest, PlaybackOfStampFilesTouchesNoFile) {
+    GameState& g = NewWorld();
+    Pass(g, 3);
+    Drag(g, 50, 50, 80, 55);
+    Key(SDLK_s, 's');
+    Pass(g);
+    Drag(g, 45, 45, 90, 60);
+    ASSERT_EQ(ListStamps(dir.file("stamps")).size(), 1u);
+    gPlatform.confirm = [](const char*) { return true; };
+    ASSERT_TRUE(StartRecording(g, &error)) << error;
+    Key(SDLK_s, 's');
+    Pass(g);
+    Drag(g, 100, 100, 130, 130);
+    Key(SDLK_k, 'k');
+    Pass(g);
+    hands.x = 50;
+    hands.y = 50;
+    Key(SDLK_DELETE, 127);
+    Pass(g, 3);
+    std::string path;
+    ASSERT_TRUE(StopRecording(g, &path, &error)) << error;
+    const std::vector<std::string> left = ListStamps(dir.file("stamps"));
+    EXPECT_EQ(left.size(), 1u);  // one saved, one deleted
+    std::vector<uint8_t> recorded = CellsOf(g);
+    ExpectReplays(path, recorded);
+    EXPECT_TRUE(ListStamps(dir.file("stamps")) == left);
+}
+
+TEST_F(ReplaySimTest, AFromPastTheRecordingsEndIsRefused) {
+    GameState& g = NewWorld();
+    std::vector<uint8_t> recorded;
+    std::string path = RecordSession(g, &recorded);
+    Replay read;
+    ASSERT_TRUE(ReadReplayFile(path.c_str(), &read, &error)) << error;
+    std::string world = World("world", kWorld), out;
+    EXPECT_EQ(RunSim("-q --world '" + world + "' --replay '" + path + "' --gif '" + dir.file("x.gif") + "' --from " +
+                         std::to_string(read.endTick + 1),
+                     &out),
+              2)
+        << out;
+    EXPECT_NE(out.find("past the end"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.gif")));
+}
+
+// Stopped by a signal in the middle of a long GIF, the simulator ends at
+// once with 128 + the signal, the earlier GIF whole and nothing half
+// written beside it.
+TEST_F(ReplaySimTest, ASignalEndsARunAtOnceLeavingNoHalfWrittenFile) {
+    struct Case {
+        const char* name;
+        int signal;
+    } cases[] = {{"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(dir.file("out"));
+        dir.write("out/run.gif", "earlier");
+        const std::string log = dir.file("sim.log");
+        const std::string command = "'" + SimBinary() + "' -q --world '" + SourcePath("world") + "' --load '" +
+                                    SourcePath("bench/scenes/reactions.png") + "' --steps 1000000 --gif '" +
+                                    dir.file("out/run.gif") + "' --save '" + dir.file("out/end.png") + "' 2>'" +
+                                    log + "' & pid=$!; sleep 1.5; kill -" + std::to_string(c.signal) +
+                                    " $pid; wait $pid; echo $?";
+        std::string out;
+        image_files::RunCommand(command, &out);
+        EXPECT_EQ(out, std::to_string(128 + c.signal) + "\n");
+        std::ifstream in(dir.file("out/run.gif"));
+        std::string kept((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(kept, "earlier");
+        std::vector<std::string> left;
+        for (auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"run.gif"});
+        std::filesystem::remove_all(dir.file("out"));
+    }
+}
+
+// F9's stop says where the recording went; the GIF made beside it is
+// watched, and the player hears when it is ready or could not be made.
+TEST_F(ReplaySimTest, StoppingSaysWhereTheRecordingAndItsGifWent) {
+    struct Case {
+        const char* name;
+        bool blocked;  // a folder stands where the GIF should go
+        const char* said;
+    } cases[] = {
+        {"made", false, "GIF ready: recordings/"},
+        {"not written", true, "could not be made"},
+    };
+    const std::string world = World("world", kWorld);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState& g = NewWorld();
+        std::strncpy(g.startFolder, world.c_str(), sizeof g.startFolder - 1);
+        gShownMessages.clear();
+        ASSERT_TRUE(StartRecording(g, &error)) << error;
+        const std::string path = g.recorder->path;
+        const std::string gif = path.substr(0, path.size() - 6) + ".gif";
+        if (c.blocked) std::filesystem::create_directories(gif + "/inside");
+        Drag(g, 50, 50, 140, 60);
+        Pass(g, 30);
+        ToggleRecording(g);
+        ASSERT_EQ(g.recorder, nullptr);
+        const std::string name = path.substr(world.size() + 1);
+        std::string line = FormatStatusLine(g, 60, 0);
+        EXPECT_NE(line.find("Recorded to " + name), std::string::npos) << line;
+        for (int i = 0; i < 400 && g.recordingNews && g.recordingNews->gifMaker != 0; ++i) {
+            Pass(g, 25);
+            usleep(50 * 1000);
+        }
+        ASSERT_TRUE(g.recordingNews);
+        EXPECT_EQ(g.recordingNews->gifMaker, 0);
+        line = FormatStatusLine(g, 60, 0);
+        const std::string told = c.blocked ? (gShownMessages.empty() ? "" : gShownMessages.back()) : line;
+        EXPECT_NE(told.find(c.said), std::string::npos) << told;
+        EXPECT_EQ(std::filesystem::is_regular_file(gif), !c.blocked);
+        // Nothing half written is left beside it.
+        for (auto& entry : std::filesystem::directory_iterator(world + "/recordings"))
+            EXPECT_EQ(entry.path().string().find(".gif."), std::string::npos) << entry.path();
+        hands.now += 10000;  // the note is gone after a while
+        EXPECT_EQ(FormatStatusLine(g, 60, 0).find("GIF"), std::string::npos);
+        std::filesystem::remove_all(world + "/recordings");
     }
 }
 

@@ -45,9 +45,11 @@ sleep 0.3
 keys_to "$WIN" 20 480 F9
 wait_until 5 compgen -G "$REC/*.mprec" >/dev/null || fail "no recording in $REC: $(ls -a "$WORK/world")"
 recording=$(ls "$REC"/*.mprec | head -1)
+# The status line says where the recording went (a note for some seconds).
 park
 shot "$WORK/stopped.png"
-[ "$(text_right "$WORK/stopped.png")" -lt $((plain_right + 25)) ] || fail "the status line still shows the recording"
+line() { /usr/bin/convert "$1" -crop 499x14+0+500 +repage rgb:- | md5sum; }
+[ "$(line "$WORK/stopped.png")" != "$(line "$WORK/plain.png")" ] || fail "the status line says nothing of the recording"
 
 # SAVE the playfield as it stands.
 xdotool mousemove --window "$WIN" 96 20 mousedown 1
@@ -67,6 +69,9 @@ cmp -s "$WORK/saved.png" "$WORK/replayed.png" || fail "the replay's saved game d
 gif="${recording%.mprec}.gif"
 wait_until 60 test -s "$gif" || fail "no GIF beside the recording"
 wait_until 20 identify "$gif" >/dev/null 2>&1 || fail "the GIF does not open"
+# Its notes gone, the line is the plain one again: no REC clock left.
+plain_again() { park; shot "$WORK/later.png"; [ "$(text_right "$WORK/later.png")" -lt $((plain_right + 25)) ]; }
+wait_until 30 plain_again || fail "the status line still shows the recording"
 
 # F10 plays the recording back; it ends where the recording ended.
 command 6  # play

@@ -1,9 +1,15 @@
 // Animated GIFs through giflib (tools/sim/gif.h).
 #include "tools/sim/gif.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,6 +32,8 @@ GifMovie::~GifMovie() {
         int error = 0;
         EGifCloseFile(gif_, &error);
     }
+    // Unfinished: the earlier file at the path stays as it was.
+    if (!temp_.empty()) unlink(temp_.c_str());
 }
 
 bool GifMovie::Open(const std::string& path, int width, int height, int scale, const Colour palette[kElementCount],
@@ -36,9 +44,24 @@ bool GifMovie::Open(const std::string& path, int width, int height, int scale, c
                  " pixels";
         return false;
     }
+    // Written beside the target and renamed over it when finished: a run
+    // that fails or is stopped keeps the earlier GIF.
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_ = temp;
+    path_ = path;
+    // The permissions of any file the program saves: what the umask allows.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     int code = 0;
-    gif_ = EGifOpenFileName(path.c_str(), false, &code);
+    gif_ = EGifOpenFileHandle(fd, &code);
     if (!gif_) {
+        close(fd);
         *error = path + ": " + GifError(code);
         return false;
     }
@@ -95,11 +118,22 @@ bool GifMovie::AddFrame(const Cells& cells, int delay, std::string* error) {
         // Nothing changed: one cell, as it is, keeps the frame's time.
         if (bottom < 0) left = top = right = bottom = 0;
     }
+    // Inside the rectangle only the cells that changed are stored; the
+    // others are an index no cell of it holds, drawn transparent, so the
+    // frame beneath shows through and long runs of it pack small.
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (frames_ > 0) {
+        bool used[kElementCount] = {};
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) used[now[size_t(y) * width_ + x]] = true;
+        for (int i = kElementCount - 1; i >= 0 && transparent == NO_TRANSPARENT_COLOR; --i)
+            if (!used[i]) transparent = i;
+    }
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
     control.DelayTime = delay;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    control.TransparentColor = transparent;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     const int bw = (right - left + 1) * scale_, bh = (bottom - top + 1) * scale_;
@@ -108,7 +142,11 @@ bool GifMovie::AddFrame(const Cells& cells, int delay, std::string* error) {
     std::vector<GifPixelType> line(bw);
     for (int y = top; ok && y <= bottom; ++y) {
         const uint8_t* row = &now[size_t(y) * width_];
-        for (int x = left; x <= right; ++x) std::fill_n(&line[size_t(x - left) * scale_], scale_, row[x]);
+        const uint8_t* before = &previous_[size_t(y) * width_];
+        for (int x = left; x <= right; ++x) {
+            const int pixel = transparent != NO_TRANSPARENT_COLOR && row[x] == before[x] ? transparent : row[x];
+            std::fill_n(&line[size_t(x - left) * scale_], scale_, static_cast<GifPixelType>(pixel));
+        }
         for (int copy = 0; ok && copy < scale_; ++copy) ok = EGifPutLine(gif_, line.data(), bw) == GIF_OK;
     }
     if (!ok) {
@@ -125,6 +163,14 @@ bool GifMovie::Close(std::string* error) {
     int code = 0;
     bool ok = EGifCloseFile(gif_, &code) == GIF_OK;
     gif_ = nullptr;
-    if (!ok) *error = GifError(code);
-    return ok;
+    if (!ok) {
+        *error = GifError(code);
+        return false;
+    }
+    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    temp_.clear();
+    return true;
 }

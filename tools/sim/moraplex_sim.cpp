@@ -5,6 +5,7 @@
 // video driver; the random sequence is never seeded, so equal inputs give
 // equal outputs.
 #include <getopt.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "SDL.h"
@@ -32,11 +34,55 @@ namespace {
 
 enum ExitCode : int { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitDiverged = 3 };
 
+// The GIF being written, removed when a signal ends the run (the earlier
+// GIF at its path stays). Only a signal handler reads it.
+const char* volatile gTempGif = nullptr;
+
+// Ctrl+C, SIGTERM, SIGHUP: the run ends at once, leaving no half-written
+// file; its exit status says which signal.
+void OnStop(int signal) {
+    if (const char* temp = gTempGif) unlink(temp);
+    static const char kSaid[] = "moraplex-sim: stopped\n";
+    ssize_t ignored = write(2, kSaid, sizeof kSaid - 1);
+    (void)ignored;
+    _exit(128 + signal);
+}
+
+void CatchStops() {
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+    // A game that made this run to draw a GIF may have closed the other end
+    // of the error output: a message then goes nowhere instead of ending
+    // the run half way.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// While a finished file takes its place (a rename, a saved game's
+// replacement), a stop waits: it comes right after.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+        sigprocmask(SIG_BLOCK, &stops, &saved_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
+
 const int kStartWidth = 420;   // the playfield the game opens with
 const int kStartHeight = 420;
 // The game recomputes presence every 1001st status-line redraw, which at
 // ordinary speeds is every 1001st step.
 const int kStepsPerPresenceUpdate = 1001;
+// The largest --scale: each cell 8 x 8 pixels already makes a full-size
+// playfield a GIF of 15360 pixels a side.
+const long kMostScale = 8;
 
 const char* const kUsage =
     "Usage: moraplex-sim [OPTION]...\n"
@@ -63,8 +109,9 @@ const char* const kUsage =
     "      --gif OUT       write the run as an animated GIF (element colours as its\n"
     "                      palette, only the changed part of each frame stored)\n"
     "      --every N       a frame every N ticks (default: 1)\n"
-    "      --scale S       each cell drawn S x S pixels (default: 1)\n"
-    "      --from T        the first frame at tick T (default: 0)\n"
+    "      --scale S       each cell drawn S x S pixels, S from 1 to 8 (default: 1)\n"
+    "      --from T        the first frame at tick T, not after --to nor past the end\n"
+    "                      (default: 0)\n"
     "      --to T          stop the run at tick T (the last frame, and what --save\n"
     "                      saves); default: the end of the recording or --steps\n"
     "  -V, --version       show the version and exit\n"
@@ -77,8 +124,11 @@ const char* const kUsage =
     "Exit status: 0 done; 1 the world, the saved game, the recording or the result\n"
     "could not be read or written, or the recording was made in another world or\n"
     "with another font (a message says why); 2 wrong options; 3 the replay's cells\n"
-    "differ from the recording's (a message names the tick); 13 a die-to element\n"
-    "that does not exist.\n";
+    "differ from the recording's (a message names the tick; a GIF ends there); 13 a\n"
+    "die-to element that does not exist. A recording whose game ended uncleanly\n"
+    "plays to its last whole part, with a message saying so. Interrupted (Ctrl+C,\n"
+    "SIGTERM, SIGHUP) it ends at once with 128 plus the signal's number, leaving\n"
+    "no half-written file.\n";
 
 struct Options {
     std::string world = ".";
@@ -124,6 +174,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     };
     int option;
     while ((option = getopt_long(argc, argv, "w:l:mn:s:qhV", kOptions, nullptr)) != -1) {
+        // A file or folder option with an empty name names nothing.
+        const char* named = option == 'w' ? "world" : option == 'l' ? "load" : option == 's' ? "save"
+                          : option == kOptReplay ? "replay" : option == kOptGif ? "gif" : nullptr;
+        if (named && optarg && !*optarg) {
+            std::fprintf(stderr, "moraplex-sim: --%s needs a name, not an empty one\n", named);
+            return false;
+        }
         switch (option) {
         case 'w': o->world = optarg; break;
         case 'l': o->load = optarg; break;
@@ -166,6 +223,19 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     }
     if (o->world.empty()) {
         std::fprintf(stderr, "moraplex-sim: --world needs a folder\n");
+        return false;
+    }
+    if (o->scale > kMostScale) {
+        std::fprintf(stderr, "moraplex-sim: --scale can be at most %ld, not %ld\n", kMostScale, o->scale);
+        return false;
+    }
+    if (o->to >= 0 && o->from > o->to) {
+        std::fprintf(stderr, "moraplex-sim: --from %ld lies after --to %ld\n", o->from, o->to);
+        return false;
+    }
+    if (o->replay.empty() && o->from > o->steps) {
+        std::fprintf(stderr, "moraplex-sim: --from %ld lies past the end of the run (--steps %ld)\n", o->from,
+                     o->steps);
         return false;
     }
     return true;
@@ -239,7 +309,12 @@ struct Run {
                 code = kExitDiverged;
                 return false;
             }
-            ended = status == kReplayEnded;
+            if (status == kReplayDamaged) {
+                std::fprintf(stderr, "moraplex-sim: the recording is damaged: %s\n", message.c_str());
+                code = kExitFailed;
+                return false;
+            }
+            ended = status == kReplayEnded || status == kReplayCutShort;
             return true;
         }
         for (; tick < target && tick < steps; ++tick) {
@@ -263,25 +338,41 @@ int WriteGif(Run& run, const std::string& path, const Options& o, long end) {
         std::fprintf(stderr, "moraplex-sim: %s\n", error.c_str());
         return kExitFailed;
     }
+    gTempGif = movie.temp_path().c_str();
     int lastSpeed = g.speed > 0 ? g.speed : 60;
+    int code = kExitOk;
     for (long at = o.from;;) {
         if (g.speed > 0) lastSpeed = g.speed;
         if (!movie.AddFrame(PlayfieldCells(g), FrameDelay(static_cast<int>(o.every), lastSpeed), &error)) {
             std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
+            gTempGif = nullptr;
             return kExitFailed;
         }
         if (run.ended || at >= end) break;
         // The last frame is the run's end, also between two of the grid.
         at = at > end - o.every ? end : at + o.every;
-        if (!run.Advance(at)) return run.code;
+        if (!run.Advance(at)) {
+            // A replay that went its own way keeps the frames up to there.
+            code = run.code;
+            if (code != kExitDiverged) {
+                gTempGif = nullptr;
+                return code;
+            }
+            break;
+        }
     }
+    SignalsHeld held;
+    gTempGif = nullptr;
     if (!movie.Close(&error)) {
         std::fprintf(stderr, "moraplex-sim: %s: %s\n", path.c_str(), error.c_str());
         return kExitFailed;
     }
+    if (code == kExitDiverged)
+        std::fprintf(stderr, "moraplex-sim: %s ends early, at tick %ld, where the replay went its own way\n",
+                     o.gif.c_str(), run.tick);
     if (!o.quiet) std::printf("%s: %d frames, %d x %d pixels\n", o.gif.c_str(), movie.frames(),
                               g.playfieldWidth * static_cast<int>(o.scale), g.playfieldHeight * static_cast<int>(o.scale));
-    return kExitOk;
+    return code;
 }
 #else
 // A build without giflib (the browser's) says so instead of writing a GIF.
@@ -313,6 +404,7 @@ int main(int argc, char** argv) {
         std::printf("moraplex-sim %s\n", kVersion);
         return kExitOk;
     }
+    CatchStops();
     std::string start = CurrentFolder();
     std::string load = FromStartingFolder(o.load, start);
     std::string save = FromStartingFolder(o.save, start);
@@ -338,16 +430,27 @@ int main(int argc, char** argv) {
 
     std::string replayPath = FromStartingFolder(o.replay, start);
     if (!replayPath.empty()) {
-        Replay* replay = new Replay();
+        std::unique_ptr<Replay> replay(new Replay());
         std::string error;
-        if (!ReadReplayFile(replayPath.c_str(), replay, &error)) {
+        if (!ReadReplayFile(replayPath.c_str(), replay.get(), &error)) {
             std::fprintf(stderr, "moraplex-sim: %s\n", error.c_str());
             return kExitFailed;
         }
-        if (!StartPlayback(*g, replay, replayPath.c_str(), &error)) {
+        if (o.from > static_cast<long>(replay->endTick)) {
+            std::fprintf(stderr, "moraplex-sim: --from %ld lies past the end of the recording (tick %u)\n", o.from,
+                         replay->endTick);
+            return kExitUsage;
+        }
+        if (!replay->complete)
+            std::fprintf(stderr,
+                         "moraplex-sim: %s is cut short: it has no end (the game did not stop it); it plays to its "
+                         "last whole part, tick %u, and is compared up to there\n",
+                         o.replay.c_str(), replay->endTick);
+        if (!StartPlayback(*g, replay.get(), replayPath.c_str(), &error)) {
             std::fprintf(stderr, "moraplex-sim: %s: %s\n", replayPath.c_str(), error.c_str());
             return kExitFailed;
         }
+        replay.release();  // the playback owns it now
     } else {
         // A refused or unreadable file has said why (with the size limits).
         if (!load.empty() && LoadGameFile(*g, load.c_str(), o.mapColours, o.load.c_str()) != kLoaded) return kExitFailed;
@@ -371,6 +474,9 @@ int main(int argc, char** argv) {
                     g->playfieldWidth, g->playfieldHeight);
         if (run.replay && run.ended) std::printf("%s: the cells match the recording at every checksum\n", o.replay.c_str());
     }
-    if (!save.empty() && !SaveGameFile(*g, save.c_str(), o.save.c_str())) return kExitFailed;
+    if (!save.empty()) {
+        SignalsHeld held;
+        if (!SaveGameFile(*g, save.c_str(), o.save.c_str())) return kExitFailed;
+    }
     return kExitOk;
 }
