@@ -37,7 +37,8 @@ static_assert((KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_META | KMOD_NUM | KMOD_C
                   kRecordModMask,
               "a recording's modifier bits are the toolkit's");
 static_assert(SDL_BUTTON_X2 < kRecordButtonEnd, "a recording's buttons are the toolkit's");
-static_assert(kMagnifierMin == kRecordMagnifierMin && kMagnifierMax == kRecordMagnifierMax,
+static_assert(static_cast<int>(kMagnifierMin) == static_cast<int>(kRecordMagnifierMin) &&
+                  static_cast<int>(kMagnifierMax) == static_cast<int>(kRecordMagnifierMax),
               "a recording's magnifier is the game's");
 
 // While a record is applied, the platform's mouse, keys and load dialog
@@ -683,9 +684,15 @@ void ToggleRecording(GameState& g) {
     // that the game keeps its speed. A frame every fourth tick, 15 a second
     // at the usual speed, keeps a busy minute of the usual playfield a
     // file people can post (some 14 MB for the shipped reactions scene).
+    const std::string shown = WorldPath(g, path);
+#ifdef __EMSCRIPTEN__
+    // The browser runs no second program: the page's list of files plays
+    // the recording and downloads it.
+    Note(g, "Recorded to " + shown + " (kept in this browser: the page's list plays and downloads it)");
+    return;
+#endif
     std::string sim = SimulatorPath();
     RecordingNews* news = News(g);
-    const std::string shown = WorldPath(g, path);
     if (sim.empty() || !news) {
         Note(g, "Recorded to " + shown + " (no GIF: moraplex-sim is not beside the game)");
         return;

@@ -218,13 +218,16 @@ StatusParts SplitStatusLine(const std::string& line, int width, int (*measure)(c
     StatusParts parts{line, ""};
     if (!measure || measure(g, line) <= width) return parts;
     // The widest break that fits: a double space between parts of the
-    // line, else a space between words, else as many characters as fit.
+    // line, else a space between words, else as many characters as fit. A
+    // part break that would leave the line less than half full (a short
+    // clock before a long part) gives way to a word break.
     for (const char* gap : {"  ", " "}) {
         size_t best = std::string::npos;
         for (size_t at = line.find(gap); at != std::string::npos && at > 0; at = line.find(gap, at + 1)) {
             if (measure(g, line.substr(0, at)) > width) break;
             best = at;
         }
+        if (best != std::string::npos && gap[1] == ' ' && measure(g, line.substr(0, best)) * 2 < width) continue;
         if (best != std::string::npos) {
             parts.first = line.substr(0, best);
             size_t from = line.find_first_not_of(' ', best);

@@ -83,6 +83,10 @@ var MoraplexStorage = (function () {
   function installHooks() {
     const O_ACCMODE = 3;
     hook('close', (stream) => { if (stream && stream.path && (stream.flags & O_ACCMODE)) mark(stream.path); });
+    // A recording stays open while it runs and is written block by block:
+    // each block is stored as it is written, so a closed tab keeps all but
+    // the last seconds.
+    hook('write', (stream) => { if (stream && stream.path && /\.mprec$/.test(stream.path)) mark(stream.path); });
     hook('mknod', (path) => mark(path));
     hook('symlink', (target, path) => mark(path));
     hook('rename', (from, to) => { mark(from, true); mark(to, true); });

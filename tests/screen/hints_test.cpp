@@ -328,6 +328,7 @@ TEST_F(HintsTest, StatusLineTooWideGoesOnOverThePlayfield) {
         {"short", 100, "short", ""},
         {"Draw: Sand  [Save stamp: drag over]", 120, "Draw: Sand", "[Save stamp: drag over]"},
         {"one two three four", 60, "one two", "three four"},
+        {"REC 0:02  one two three four five", 120, "REC 0:02  one two", "three four five"},
         {"abcdefghij", 30, "abcde", "fghij"},
     };
     GameState& g = Menu();
