@@ -66,7 +66,10 @@ choose() {
 }
 tool() { click "$(tool_x "$1")" "$TOOL_Y"; }
 # command K [BUTTON]: the K-th command along the top (0 NEW ... 7 FAST).
-command() { click $((44 + 38 * $1 + 17)) 20 "${2:-1}"; }
+# The command buttons' centres, left to right (new, save, load, edit,
+# pause, slow, play, fast, ...): the pictures are of different widths.
+COMMAND_X=(57 87 117 147 178 210 240 270 304 341 375 406 436 466)
+command() { click "${COMMAND_X[$1]}" 20 "${2:-1}"; }
 size() { click "$(size_x "$1")" "$TOOL_Y"; }
 
 # line X1 Y1 X2 Y2 (cells): a click at one end, a Ctrl-click at the other.
