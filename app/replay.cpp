@@ -686,9 +686,9 @@ void ToggleRecording(GameState& g) {
     // file people can post (some 14 MB for the shipped reactions scene).
     const std::string shown = WorldPath(g, path);
 #ifdef __EMSCRIPTEN__
-    // The browser runs no second program: the page's list of files plays
-    // the recording and downloads it.
-    Note(g, "Recorded to " + shown + " (kept in this browser: the page's list plays and downloads it)");
+    // The browser runs no second program to make a GIF; the page's list of
+    // files plays the recording and downloads it. Short enough for one line.
+    Note(g, "Recorded to " + shown);
     return;
 #endif
     std::string sim = SimulatorPath();
