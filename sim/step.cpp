@@ -550,19 +550,24 @@ SIM_INLINE uint64_t NextCells(int k, int count) {
 }
 
 // Cells64 policies, each over the 64 cells from `at` (bit i = at[i]):
-//   AllEmpty(at)          whether all 64 are 0
-//   Visitable(at)         cells that are neither 0 nor inert, or, where the
-//                         processor offers no byte shuffle, those not 0
-//   Settled(at, pitch, oneOff)
+//   AllEmpty<Bytes>(at)   whether all of at[0 .. Bytes - 1] are 0 (Bytes 64
+//                         or 256)
+//   Visitable(at, plain)  cells that are neither 0 nor inert, or, where the
+//                         processor offers no byte shuffle, those not 0.
+//                         plain: where the wasm scan looks both tables up
+//                         in one go, the cells whose element does not make
+//                         them a whole visit; elsewhere all
+//   Settled(at, pitch, plain, oneOff)
 //                         cells whose four neighbours (one column left and
 //                         right, one row up and down) hold what they hold;
 //                         where kSettledExact is set, less those whose
-//                         element makes them a whole visit (a byte shuffle
-//                         looks the elements up), elsewhere the scan asks
-//                         each cell's rule. oneOff: with kSettledExact, the
-//                         cells of the other elements whose neighbours but
-//                         one, above or below, hold what they hold (see
-//                         CalmDespite); elsewhere none
+//                         element makes them a whole visit (from `plain`,
+//                         or a byte shuffle looks the elements up here),
+//                         elsewhere the scan asks each cell's rule. oneOff:
+//                         with kSettledExact, the cells of the other
+//                         elements whose neighbours but one, above or
+//                         below, hold what they hold (see CalmDespite);
+//                         elsewhere none
 // k steps of NextRandom's generator at once: the state after k draws is
 // mul[k] * state + add[k] (modulo 2^32), for k = 0..8.
 struct RandomJumps {
@@ -626,8 +631,10 @@ struct NarrowCells {
     static SIM_INLINE uint64_t Bits(__m128i v, int i) {
         return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(v))) << (16 * i);
     }
+    template <int Bytes>
     static SIM_INLINE bool AllEmpty(const uint8_t* at) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(Load(at), Load(at + 16)), _mm_or_si128(Load(at + 32), Load(at + 48)));
+        __m128i any = Load(at);
+        for (int i = 16; i < Bytes; i += 16) any = _mm_or_si128(any, Load(at + i));
         return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
     }
     static SIM_INLINE uint64_t NonEmpty(const uint8_t* at) {
@@ -635,9 +642,12 @@ struct NarrowCells {
         for (int i = 0; i < 4; ++i) empty |= Bits(_mm_cmpeq_epi8(Load(at + 16 * i), _mm_setzero_si128()), i);
         return ~empty;
     }
-    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at, uint64_t& plain) {
+        plain = ~uint64_t{0};
+        return NonEmpty(at);
+    }
     static constexpr bool kSettledExact = false;
-    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t, uint64_t& oneOff) {
         oneOff = 0;
         return Surrounded(at, pitch);
     }
@@ -670,8 +680,10 @@ struct WideCells {
     static inline SIM_WIDE uint64_t Bits(__m256i v, int i) {
         return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(v))) << (32 * i);
     }
+    template <int Bytes>
     static inline SIM_WIDE bool AllEmpty(const uint8_t* at) {
-        const __m256i any = _mm256_or_si256(Load(at), Load(at + 32));
+        __m256i any = Load(at);
+        for (int i = 32; i < Bytes; i += 32) any = _mm256_or_si256(any, Load(at + i));
         return _mm256_testz_si256(any, any);
     }
     // A per-element bit looked up 32 cells at a time in a table laid out
@@ -696,12 +708,15 @@ struct WideCells {
         }
         return unmarked;
     }
-    static inline SIM_WIDE uint64_t Visitable(const uint8_t* at) { return Unmarked(at, gTables.inertBits); }
+    static inline SIM_WIDE uint64_t Visitable(const uint8_t* at, uint64_t& plain) {
+        plain = ~uint64_t{0};
+        return Unmarked(at, gTables.inertBits);
+    }
     // Settled cells whose visit is settled by their element alone, and in
     // `oneOff` the cells of such elements whose side neighbours and one
     // vertical neighbour hold what they hold, but not the other.
     static constexpr bool kSettledExact = true;
-    static inline SIM_WIDE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+    static inline SIM_WIDE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t, uint64_t& oneOff) {
         uint64_t same = 0, off = 0;
         for (int i = 0; i < 2; ++i) {
             const uint8_t* c = at + 32 * i;
@@ -805,33 +820,50 @@ struct WideCells {
     static SIM_INLINE uint64_t Bits(v128_t v, int i) {
         return static_cast<uint64_t>(static_cast<uint16_t>(wasm_i8x16_bitmask(v))) << (16 * i);
     }
+    // The ors of each 64 cells, joined by maxima: the compiler turns any
+    // tree of ors into one chain, where each or waits for the one before,
+    // and the engine keeps that order; a maximum it leaves where it is.
+    template <int Bytes>
     static SIM_INLINE bool AllEmpty(const uint8_t* at) {
-        const v128_t any = wasm_v128_or(wasm_v128_or(Load(at), Load(at + 16)), wasm_v128_or(Load(at + 32), Load(at + 48)));
-        return !wasm_v128_any_true(any);
+        return !wasm_v128_any_true(Any<Bytes>(at));
     }
-    // A per-element bit looked up 16 cells at a time in a table laid out
-    // like inertBits (see the AVX2 scan); the cells whose bit is clear.
-    static SIM_INLINE uint64_t Unmarked(const uint8_t* at, const uint8_t (&bits)[2][32]) {
-        const v128_t low = wasm_v128_load(bits[0]);
-        const v128_t high = wasm_v128_load(bits[1]);
+    // Bytes a power of two from 64: halves joined by a maximum.
+    template <int Bytes>
+    static SIM_INLINE v128_t Any(const uint8_t* at) {
+        if constexpr (Bytes == 64)
+            return wasm_v128_or(wasm_v128_or(Load(at), Load(at + 16)), wasm_v128_or(Load(at + 32), Load(at + 48)));
+        else
+            return wasm_u8x16_max(Any<Bytes / 2>(at), Any<Bytes / 2>(at + Bytes / 2));
+    }
+    // The cells whose element has its bit clear in inertBits, and in
+    // `plain` those whose has it clear in wholeVisitBits, looked up 16 at a
+    // time as the AVX2 scan does (see there), both from one reading of the
+    // cells. Index v & 0x8F picks from the table of ids below 128 and
+    // (v & 0x8F) ^ 0x80 from the other: a swizzle gives 0 for an index of
+    // 16 or more, so each table answers only for its own ids.
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at, uint64_t& plain) {
+        const v128_t inertLow = wasm_v128_load(gTables.inertBits[0]);
+        const v128_t inertHigh = wasm_v128_load(gTables.inertBits[1]);
+        const v128_t wholeLow = wasm_v128_load(gTables.wholeVisitBits[0]);
+        const v128_t wholeHigh = wasm_v128_load(gTables.wholeVisitBits[1]);
         const v128_t powers = wasm_i8x16_const(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-        const v128_t nibble = wasm_i8x16_splat(15);
-        uint64_t unmarked = 0;
+        const v128_t zero = wasm_i8x16_splat(0);
+        uint64_t visitable = 0, settles = 0;
         for (int i = 0; i < 4; ++i) {
             const v128_t v = Load(at + 16 * i);
-            const v128_t column = wasm_v128_and(v, nibble);
+            const v128_t inLow = wasm_v128_and(v, wasm_i8x16_splat(static_cast<int8_t>(0x8F)));
+            const v128_t inHigh = wasm_v128_xor(inLow, wasm_i8x16_splat(static_cast<int8_t>(0x80)));
             const v128_t rowBit = wasm_i8x16_swizzle(powers, wasm_u8x16_shr(v, 4));
-            const v128_t upper = wasm_i8x16_shr(v, 7);  // all ones where the id is 128 or more
-            const v128_t row =
-                wasm_v128_bitselect(wasm_i8x16_swizzle(high, column), wasm_i8x16_swizzle(low, column), upper);
-            const v128_t marked = wasm_v128_and(row, rowBit);
-            unmarked |= Bits(wasm_i8x16_eq(marked, wasm_i8x16_splat(0)), i);
+            const v128_t inert = wasm_v128_or(wasm_i8x16_swizzle(inertLow, inLow), wasm_i8x16_swizzle(inertHigh, inHigh));
+            const v128_t whole = wasm_v128_or(wasm_i8x16_swizzle(wholeLow, inLow), wasm_i8x16_swizzle(wholeHigh, inHigh));
+            visitable |= Bits(wasm_i8x16_eq(wasm_v128_and(inert, rowBit), zero), i);
+            settles |= Bits(wasm_i8x16_eq(wasm_v128_and(whole, rowBit), zero), i);
         }
-        return unmarked;
+        plain = settles;
+        return visitable;
     }
-    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return Unmarked(at, gTables.inertBits); }
     static constexpr bool kSettledExact = true;
-    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t plain, uint64_t& oneOff) {
         uint64_t same = 0, off = 0;
         for (int i = 0; i < 4; ++i) {
             const uint8_t* c = at + 16 * i;
@@ -841,7 +873,6 @@ struct WideCells {
             same |= Bits(wasm_v128_and(row, wasm_v128_and(up, down)), i);
             off |= Bits(wasm_v128_and(row, wasm_v128_xor(up, down)), i);
         }
-        const uint64_t plain = Unmarked(at, gTables.wholeVisitBits);
         oneOff = off & plain;
         return same & plain;
     }
@@ -921,15 +952,23 @@ struct WideCells {
 
 // One cell per test, on processors whose vector units the step does not know.
 struct NarrowCells {
-    static SIM_INLINE bool AllEmpty(const uint8_t* at) { return NonEmpty(at) == 0; }
+    template <int Bytes>
+    static SIM_INLINE bool AllEmpty(const uint8_t* at) {
+        for (int i = 0; i < Bytes; i += 64)
+            if (NonEmpty(at + i) != 0) return false;
+        return true;
+    }
     static SIM_INLINE uint64_t NonEmpty(const uint8_t* at) {
         uint64_t mask = 0;
         for (int i = 0; i < 64; ++i) mask |= static_cast<uint64_t>(at[i] != 0) << i;
         return mask;
     }
-    static SIM_INLINE uint64_t Visitable(const uint8_t* at) { return NonEmpty(at); }
+    static SIM_INLINE uint64_t Visitable(const uint8_t* at, uint64_t& plain) {
+        plain = ~uint64_t{0};
+        return NonEmpty(at);
+    }
     static constexpr bool kSettledExact = false;
-    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t& oneOff) {
+    static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t, uint64_t& oneOff) {
         oneOff = 0;
         return Surrounded(at, pitch);
     }
@@ -1057,15 +1096,21 @@ SIM_INLINE bool MixedBlock(int particles, int cells) {
 template <int Dir, class Cells64>
 SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     for (int done = 0; done < width; done += 64) {
+        // Open sky four blocks at a time: one test instead of four, and one
+        // branch, which the processor guesses, instead of four.
+        while (width - done >= 4 * 64 && Cells64::template AllEmpty<4 * 64>(Dir > 0 ? first + done : first - done - 255))
+            done += 4 * 64;
+        if (done >= width) break;
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
-        if (Cells64::AllEmpty(low)) continue;
+        if (Cells64::template AllEmpty<64>(low)) continue;
         const int cells = width - done < 64 ? width - done : 64;
         const uint64_t inRow = FirstCells<Dir>(cells);
-        const uint64_t pending = Cells64::Visitable(low) & inRow;
+        uint64_t plain;
+        const uint64_t pending = Cells64::Visitable(low, plain) & inRow;
         if (pending == 0) continue;
         uint64_t oneOff;
-        uint64_t settled = Cells64::Settled(low, s.pitch, oneOff) & pending;
+        uint64_t settled = Cells64::Settled(low, s.pitch, plain, oneOff) & pending;
         oneOff &= pending;
         while (oneOff != 0) {  // address order: bit i is low + i
             const int i = __builtin_ctzll(oneOff);
