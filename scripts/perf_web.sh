@@ -5,14 +5,14 @@
 # BUILD-DIR/moraplex-sim (default build) and build-web/sim/moraplex-sim.js
 # (scripts/web.sh sim) under node in turn, R rounds (default 3), on every
 # saved game of the three bench worlds (as scripts/perf_same_results.sh),
-# N ticks each (default 60; ten times as many on scenes under a million
-# cells and fifty times on the empty one, so that node's optimising
-# compiler has taken over and a tick outweighs the start's jitter), and
-# prints the best time per step of each and their ratio. Both save their
-# results, which must be the same bytes; exits 1 if any differ. Times are processor
-# time (user and system) of the whole process less that of a run of no
-# ticks, so that other programs on the machine count as little as they
-# can; node's compiler threads count in the web figure, as in a browser.
+# and prints the best time per step of each and their ratio. Each scene
+# runs for at least N ticks (default 60), and for as many more as make the
+# native run last about two seconds, so that a tick outweighs the clock's
+# jitter. The times are the simulators' own clock around their ticks: the
+# load, and node's start and first compile of the module, fall outside,
+# while the engine's optimising compile of the step, which happens during
+# the first ticks as in a browser, falls inside. Both save their results,
+# which must be the same bytes; exits 1 if any differ.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SRC="$(pwd)"
@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
     --steps) STEPS="$2"; shift 2 ;;
     --rounds) ROUNDS="$2"; shift 2 ;;
     --only) ONLY="$2"; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) BUILD="$1"; shift ;;
   esac
 done
@@ -38,10 +38,9 @@ export NODE_PATH=/usr/share/nodejs
 WORK="$(mktemp -d /tmp/moraplex-perfweb-XXXXXX)"
 trap 'rm -rf "$WORK"' EXIT
 
-# The processor seconds of a command, user and system.
-cpu() {
-  /usr/bin/time -o "$WORK/time" -f "%U %S" "$@" >/dev/null 2>&1 || true
-  awk '{ print $1 + $2 }' "$WORK/time"
+# The seconds a simulator reports for its ticks ("N steps in S s").
+seconds() {
+  "$@" | awk '/ steps in / { print $4 }'
 }
 
 status=0
@@ -52,23 +51,19 @@ for pair in "$SRC/world:bench/scenes" "$SRC/bench/plain_world:bench/plain_world/
   for scene in "${pair#*:}"/*.png; do
     name="$(basename "$scene" .png)"
     [ -z "$ONLY" ] || [ "$ONLY" = "$name" ] || continue
-    ticks=$STEPS
-    size="$(file -b "$scene" | sed -n 's/.*, \([0-9]*\) x \([0-9]*\),.*/\1 \2/p')"
-    read -r w h <<<"$size"
-    [ "$((w * h))" -ge 1000000 ] || ticks=$((STEPS * 10))
-    [ "$name" != empty ] || ticks=$((STEPS * 50))
-    start_n="$(cpu "$BUILD/moraplex-sim" --world "$world" --load "$scene" --steps 0)"
-    start_w="$(cpu node --no-experimental-fetch "$WEB" --world "$world" --load "$scene" --steps 0)"
+    # Enough ticks for about two seconds of the native simulator.
+    probe="$(seconds "$BUILD/moraplex-sim" --world "$world" --load "$scene" --steps "$STEPS")"
+    ticks="$(awk -v n="$STEPS" -v s="$probe" 'BEGIN { t = (s > 0) ? int(n * 2 / s) : n; print (t > n) ? t : n }')"
     best_n="" best_w=""
     for _ in $(seq "$ROUNDS"); do
-      n="$(cpu "$BUILD/moraplex-sim" --world "$world" --load "$scene" --steps "$ticks" --save "$WORK/n.png")"
-      t="$(cpu node --no-experimental-fetch "$WEB" --world "$world" --load "$scene" --steps "$ticks" --save "$WORK/w.png")"
+      n="$(seconds "$BUILD/moraplex-sim" --world "$world" --load "$scene" --steps "$ticks" --save "$WORK/n.png")"
+      t="$(seconds node --no-experimental-fetch "$WEB" --world "$world" --load "$scene" --steps "$ticks" --save "$WORK/w.png")"
       cmp -s "$WORK/n.png" "$WORK/w.png" || { echo "perf_web: $name: the web simulator saved other bytes" >&2; status=1; }
-      best_n="$(awk -v a="$n" -v z="$start_n" -v b="$best_n" 'BEGIN { a -= z; print (b == "" || a < b) ? a : b }')"
-      best_w="$(awk -v a="$t" -v z="$start_w" -v b="$best_w" 'BEGIN { a -= z; print (b == "" || a < b) ? a : b }')"
+      best_n="$(awk -v a="$n" -v b="$best_n" 'BEGIN { print (b == "" || a < b) ? a : b }')"
+      best_w="$(awk -v a="$t" -v b="$best_w" 'BEGIN { print (b == "" || a < b) ? a : b }')"
     done
     awk -v n="$name" -v k="$ticks" -v a="$best_n" -v b="$best_w" \
-      'BEGIN { printf "%-14s %6d %14.2f %14.2f %8.2f\n", n, k, 1000 * a / k, 1000 * b / k, (a > 0 ? b / a : 0) }'
+      'BEGIN { printf "%-14s %6d %14.3f %14.3f %8.2f\n", n, k, 1000 * a / k, 1000 * b / k, (a > 0 ? b / a : 0) }'
   done
 done
 exit $status

@@ -914,20 +914,24 @@ struct WideCells {
 
         const uint32_t state = *s.random;
         const v128_t base = wasm_i32x4_splat(static_cast<int>(state));
-        const v128_t draws0 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 1)),
-                                             wasm_v128_load(kJumps.add + 1));
-        const v128_t draws1 = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 5)),
-                                             wasm_v128_load(kJumps.add + 5));
         const v128_t low15 = wasm_i32x4_splat(32767);
-        const v128_t values0 = wasm_v128_and(wasm_u32x4_shr(draws0, 16), low15);
-        const v128_t values1 = wasm_v128_and(wasm_u32x4_shr(draws1, 16), low15);
         const v128_t firstCount = wasm_i32x4_splat(first);
         const v128_t rate0 = wasm_i32x4_splat(a0.rate), rate1 = wasm_i32x4_splat(a1.rate);
-        const v128_t rates0 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(0, 1, 2, 3)));
-        const v128_t rates1 = wasm_v128_bitselect(rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(4, 5, 6, 7)));
-        const unsigned below = static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates0, values0))) |
-                               static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates1, values1))) << 4;
-        const unsigned fired = below & ((1u << total) - 1);
+        // The d-th value against the rate of the d-th taking lane: the
+        // first entry's while d < first.
+        auto below = [&](int from) {
+            const v128_t draws = wasm_i32x4_add(wasm_i32x4_mul(base, wasm_v128_load(kJumps.mul + 1 + from)),
+                                                wasm_v128_load(kJumps.add + 1 + from));
+            const v128_t values = wasm_v128_and(wasm_u32x4_shr(draws, 16), low15);
+            const v128_t rates = wasm_v128_bitselect(
+                rate0, rate1, wasm_i32x4_gt(firstCount, wasm_i32x4_make(from, from + 1, from + 2, from + 3)));
+            return static_cast<unsigned>(wasm_i32x4_bitmask(wasm_i32x4_gt(rates, values))) << from;
+        };
+        // Most tries draw four values or fewer: the second vector only for
+        // the others.
+        unsigned drawnBelow = below(0);
+        if (total > 4) drawnBelow |= below(4);
+        const unsigned fired = drawnBelow & ((1u << total) - 1);
         if (fired == 0) {
             *s.random = kJumps.mul[total] * state + kJumps.add[total];
             const uint64_t rest = later & (later - 1);
@@ -1096,14 +1100,21 @@ SIM_INLINE bool MixedBlock(int particles, int cells) {
 template <int Dir, class Cells64>
 SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     for (int done = 0; done < width; done += 64) {
-        // Open sky four blocks at a time: one test instead of four, and one
-        // branch, which the processor guesses, instead of four.
-        while (width - done >= 4 * 64 && Cells64::template AllEmpty<4 * 64>(Dir > 0 ? first + done : first - done - 255))
-            done += 4 * 64;
-        if (done >= width) break;
         uint8_t* block = first + Dir * done;
         const uint8_t* low = Dir > 0 ? block : block - 63;
-        if (Cells64::template AllEmpty<64>(low)) continue;
+        if (Cells64::template AllEmpty<64>(low)) {
+            // Past an empty block, open sky is likely: the blocks after it
+            // four at a time, one test and one well-guessed branch instead
+            // of four.
+            for (;;) {
+                const int next = done + 64;
+                if (width - next < 4 * 64 ||
+                    !Cells64::template AllEmpty<4 * 64>(Dir > 0 ? first + next : first - next - 255))
+                    break;
+                done += 4 * 64;
+            }
+            continue;
+        }
         const int cells = width - done < 64 ? width - done : 64;
         const uint64_t inRow = FirstCells<Dir>(cells);
         uint64_t plain;

@@ -105,6 +105,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebToolKey(int help) {
     FlipScreen(*game.g);
 }
 
+// The steps of the last whole second, as the status line shows them, for
+// scripts/perf_browser.sh; 0 while paused.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebStepsPerSecond() {
+    WebGame& game = TheGame();
+    return game.g && game.g->speed != 0 ? game.loop.stepsPerSecond : 0;
+}
+
 int main() {
     InstallBrowserHooks();
     EM_ASM({

@@ -5,7 +5,8 @@
 // fields several 64-cell blocks wide and on widths around the block size,
 // with settled layers (whose runs of cells are taken in one go), elements
 // whose settled visit still needs the whole rules, flows that carry
-// particles ahead of the scan across block edges, and an element with more
+// particles ahead of the scan across block edges, open sky whose empty
+// blocks are passed several at a time, and an element with more
 // interactions than a partner mask has bits.
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +35,7 @@ enum Element : int {
     kLastElement = kHydra,
 };
 
-enum Layout { kLayers, kSparse, kPools, kStripes, kPatchwork };
+enum Layout { kLayers, kSparse, kPools, kStripes, kPatchwork, kSky };
 
 struct Case {
     const char* name;
@@ -122,6 +123,12 @@ protected:
                     else if (depth < c.height - 3)
                         e = liquids[roll(5)];
                     break;
+                case kSky:
+                    // Open sky with specks hundreds of columns apart: runs
+                    // of empty blocks of every length, passed several at
+                    // a time, ending at a speck anywhere in a block.
+                    if (roll(250) == 0) e = 1 + roll(kLastElement);
+                    break;
                 case kPools:
                     // Liquids on a floor with holes: long sideways flows.
                     if (depth == 0)
@@ -195,6 +202,8 @@ const Case kCases[] = {
     {"pools, gravity up", kPools, 190, 12, -1, false},
     {"mixed and full blocks side by side", kPatchwork, 300, 24, +1, false},
     {"mixed and full blocks, gravity up", kPatchwork, 250, 24, -1, true},
+    {"open sky, specks far apart", kSky, 1500, 24, +1, false},
+    {"open sky, gravity up", kSky, 1333, 24, -1, true},
 };
 
 }  // namespace

@@ -5,10 +5,11 @@
 // Chromium is started here (CHROMIUM, default chromium) on the display in
 // DISPLAY; WORKDIR gets its profile, the screenshots and the download.
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const WebSocket = require('ws');
+const { startChromium, Protocol } = require('./chromium');
 
 const [url, work, webDir] = process.argv.slice(2);
 const FRAME = 40;      // a cell (x, y) is canvas pixel (x + 40, y + 40)
@@ -26,57 +27,6 @@ function fail(text) {
     process.exit(1);
 }
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-// --- The browser and its protocol ----------------------------------------
-function startChromium() {
-    const profile = path.join(work, 'profile');
-    fs.mkdirSync(profile, { recursive: true });
-    const args = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync',
-        '--no-default-browser-check', '--password-store=basic', '--force-color-profile=srgb',
-        '--disable-features=Translate,MediaRouter', '--window-position=0,0', '--window-size=1000,760',
-        '--user-data-dir=' + profile, '--remote-debugging-port=0', 'about:blank'];
-    // In a process group of its own, so that its helpers end with it.
-    const browser = spawn(process.env.CHROMIUM || 'chromium', args,
-        { stdio: ['ignore', 'ignore', 'pipe'], detached: true });
-    return new Promise((resolve, reject) => {
-        let seen = '';
-        browser.stderr.on('data', (chunk) => {
-            seen += chunk;
-            const m = /DevTools listening on (ws:\/\/\S+)/.exec(seen);
-            if (m) resolve({ browser, endpoint: m[1] });
-        });
-        browser.on('exit', (code) => reject(new Error('chromium ended (' + code + '): ' + seen.slice(-2000))));
-        setTimeout(() => reject(new Error('chromium did not start: ' + seen.slice(-2000))), 60000);
-    });
-}
-
-class Protocol {
-    constructor(socket) {
-        this.socket = socket;
-        this.next = 1;
-        this.waiting = new Map();
-        this.listeners = [];
-        socket.on('message', (data) => {
-            const m = JSON.parse(data);
-            if (m.id && this.waiting.has(m.id)) {
-                const { resolve, reject } = this.waiting.get(m.id);
-                this.waiting.delete(m.id);
-                if (m.error) reject(new Error(JSON.stringify(m.error)));
-                else resolve(m.result);
-            } else if (m.method) {
-                for (const l of this.listeners) l(m);
-            }
-        });
-    }
-    send(method, params = {}, sessionId) {
-        const id = this.next++;
-        const message = { id, method, params };
-        if (sessionId) message.sessionId = sessionId;
-        this.socket.send(JSON.stringify(message));
-        return new Promise((resolve, reject) => this.waiting.set(id, { resolve, reject }));
-    }
-}
 
 // --- Pictures ------------------------------------------------------------
 // The RGB bytes of a w x h region of a PNG file (ImageMagick decodes).
@@ -281,7 +231,7 @@ class Tab {
 }
 
 async function main() {
-    const { browser, endpoint } = await startChromium();
+    const { browser, endpoint } = await startChromium(work);
     const ending = () => { try { process.kill(-browser.pid, 'SIGKILL'); } catch (e) { /* gone */ } };
     process.on('exit', ending);
     const socket = new WebSocket(endpoint, { perMessageDeflate: false, maxPayload: 256 << 20 });
