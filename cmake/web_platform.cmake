@@ -21,9 +21,12 @@ if(NOT MORAPLEX_SDL12_HEADERS)
 endif()
 
 # The web's own WebAssembly vector instructions (128 bits), which every
-# current browser runs; the step takes its vector scan with them.
-add_compile_options(-msimd128 -Wno-unused-const-variable)
-add_link_options(-msimd128)
+# current browser runs; the step takes its vector scan with them. Bulk
+# memory (older than the vectors in every browser) makes a memset of known
+# size one instruction the engine runs natively, where musl's loop would
+# clear the step's interaction tables byte by byte.
+add_compile_options(-msimd128 -mbulk-memory -Wno-unused-const-variable)
+add_link_options(-msimd128 -mbulk-memory)
 
 foreach(lib z png freetype SDL2 SDL2_ttf)
   add_library(moraplex_web_${lib} STATIC IMPORTED)

@@ -842,18 +842,37 @@ struct WideCells {
     // (v & 0x8F) ^ 0x80 from the other: a swizzle gives 0 for an index of
     // 16 or more, so each table answers only for its own ids.
     static SIM_INLINE uint64_t Visitable(const uint8_t* at, uint64_t& plain) {
+        const v128_t v0 = Load(at), v1 = Load(at + 16), v2 = Load(at + 32), v3 = Load(at + 48);
+        // Most blocks hold only ids below 128 (the frame's are above):
+        // their look-ups need only the tables of those.
+        if (wasm_i8x16_bitmask(wasm_v128_or(wasm_v128_or(v0, v1), wasm_v128_or(v2, v3))) == 0) {
+            const v128_t inertLow = wasm_v128_load(gTables.inertBits[0]);
+            const v128_t wholeLow = wasm_v128_load(gTables.wholeVisitBits[0]);
+            uint64_t visitable = 0, settles = 0;
+            const v128_t vs[4] = {v0, v1, v2, v3};
+            for (int i = 0; i < 4; ++i) {
+                const v128_t column = wasm_v128_and(vs[i], wasm_i8x16_splat(15));
+                const v128_t rowBit = wasm_i8x16_swizzle(BitOfRow(), wasm_u8x16_shr(vs[i], 4));
+                visitable |= Bits(wasm_i8x16_eq(wasm_v128_and(wasm_i8x16_swizzle(inertLow, column), rowBit),
+                                                wasm_i8x16_splat(0)), i);
+                settles |= Bits(wasm_i8x16_eq(wasm_v128_and(wasm_i8x16_swizzle(wholeLow, column), rowBit),
+                                              wasm_i8x16_splat(0)), i);
+            }
+            plain = settles;
+            return visitable;
+        }
         const v128_t inertLow = wasm_v128_load(gTables.inertBits[0]);
         const v128_t inertHigh = wasm_v128_load(gTables.inertBits[1]);
         const v128_t wholeLow = wasm_v128_load(gTables.wholeVisitBits[0]);
         const v128_t wholeHigh = wasm_v128_load(gTables.wholeVisitBits[1]);
-        const v128_t powers = wasm_i8x16_const(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
         const v128_t zero = wasm_i8x16_splat(0);
         uint64_t visitable = 0, settles = 0;
+        const v128_t vs[4] = {v0, v1, v2, v3};
         for (int i = 0; i < 4; ++i) {
-            const v128_t v = Load(at + 16 * i);
+            const v128_t v = vs[i];
             const v128_t inLow = wasm_v128_and(v, wasm_i8x16_splat(static_cast<int8_t>(0x8F)));
             const v128_t inHigh = wasm_v128_xor(inLow, wasm_i8x16_splat(static_cast<int8_t>(0x80)));
-            const v128_t rowBit = wasm_i8x16_swizzle(powers, wasm_u8x16_shr(v, 4));
+            const v128_t rowBit = wasm_i8x16_swizzle(BitOfRow(), wasm_u8x16_shr(v, 4));
             const v128_t inert = wasm_v128_or(wasm_i8x16_swizzle(inertLow, inLow), wasm_i8x16_swizzle(inertHigh, inHigh));
             const v128_t whole = wasm_v128_or(wasm_i8x16_swizzle(wholeLow, inLow), wasm_i8x16_swizzle(wholeHigh, inHigh));
             visitable |= Bits(wasm_i8x16_eq(wasm_v128_and(inert, rowBit), zero), i);
@@ -861,6 +880,11 @@ struct WideCells {
         }
         plain = settles;
         return visitable;
+    }
+    // For id >> 4, the bit that stands for its row of a table laid out
+    // like inertBits.
+    static SIM_INLINE v128_t BitOfRow() {
+        return wasm_i8x16_const(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
     }
     static constexpr bool kSettledExact = true;
     static SIM_INLINE uint64_t Settled(const uint8_t* at, ptrdiff_t pitch, uint64_t plain, uint64_t& oneOff) {
