@@ -24,7 +24,7 @@ endif()
 # current browser runs; the step takes its vector scan with them. Bulk
 # memory (older than the vectors in every browser) makes a memset of known
 # size one instruction the engine runs natively, where musl's loop would
-# clear the step's interaction tables byte by byte.
+# clear the step's interaction tables a word at a time.
 add_compile_options(-msimd128 -mbulk-memory -Wno-unused-const-variable)
 add_link_options(-msimd128 -mbulk-memory)
 

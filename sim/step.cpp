@@ -1161,6 +1161,14 @@ SIM_INLINE void ScanRow(const Step& s, Row& row, uint8_t* first, int width) {
     }
 }
 
+// NextRandom, taken here where the plain generator runs: a call per row
+// costs a browser's engine more than the draw itself.
+SIM_INLINE int RowDraw(const Step& s) {
+    if (!s.random) return NextRandom();
+    *s.random = *s.random * kRandomMultiplier + kRandomIncrement;
+    return static_cast<int>((*s.random >> 16) & 32767u);
+}
+
 // Every row of one step, against gravity: a falling particle lands in a row
 // already scanned and moves at most one row per step, while one rising
 // against gravity enters rows still to come and may rise several.
@@ -1172,7 +1180,7 @@ SIM_INLINE void ScanRows(GameState& g, const Cells& c) {
         const int y = bottomFirst ? c.height - 1 - i : i;
         uint8_t* cells = c.origin + static_cast<ptrdiff_t>(y) * c.pitch;
         // One draw per row: the seed, and from its parity the orientation.
-        const int draw = NextRandom();
+        const int draw = RowDraw(s);
         Row row{static_cast<uint32_t>(draw), (draw & 1) ? 1 : -1, kBothOpen};
         if (g.scanFromRight)
             ScanRow<-1, Cells64>(s, row, cells + c.width - 1, c.width);
