@@ -201,7 +201,14 @@ $CONVERT "$WORK/shot.png" -bordercolor '#202020' -border ${OX}x${OY} \
   -strip docs/layout.png
 
 # --- The showpieces, each on a cleared field ----------------------------------
-snap() { import -window "$WIN" "$WORK/snap.png"; $CONVERT "$WORK/snap.png" -strip "docs/$1"; }
+# The pointer waits on the empty strip left of the tools, so that the status
+# line names no cell and keeps off the playfield.
+snap() {
+  xdotool mousemove --window "$WIN" 20 480
+  sleep 0.3
+  import -window "$WIN" "$WORK/snap.png"
+  $CONVERT "$WORK/snap.png" -strip "docs/$1"
+}
 
 # NEW clears the cells; the floor is the frame's and stays.
 # An explosion: a heap of gunpowder on a bed of sand, lit by a flame beside it.
