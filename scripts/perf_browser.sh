@@ -32,13 +32,9 @@ cleanup() {
   rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK"; }
 }
 trap cleanup EXIT
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$SITE" "$port" >"$WORK/server.log" 2>&1 &
-SERVER=$!
-for _ in $(seq 1 100); do
-  curl -sf "http://127.0.0.1:$port/index.html" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+# shellcheck source=tests/web/serve_site.sh
+. tests/web/serve_site.sh
+serve_site "$SITE" "$WORK/server.log"
 export NODE_PATH=/usr/share/nodejs HOME="$WORK"
 tests/e2e/with-xvfb.sh --screen 2560x2200x24 node scripts/perf_browser.js "http://127.0.0.1:$port/" "$WORK" \
   "$SCENE" "$SECONDS_RUN"

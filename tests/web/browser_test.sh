@@ -22,14 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free port, then the server on it; its answer says it is up.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 -m http.server --bind 127.0.0.1 --directory "$WEB" "$port" >"$WORK/server.log" 2>&1 &
-SERVER=$!
-for _ in $(seq 1 100); do
-  curl -sf "http://127.0.0.1:$port/index.html" >/dev/null 2>&1 && break
-  sleep 0.1
-done
+# shellcheck source=tests/web/serve_site.sh
+. "$HERE/serve_site.sh"
+serve_site "$WEB" "$WORK/server.log"
 
 export NODE_PATH=/usr/share/nodejs HOME="$WORK"
 "$HERE/../e2e/with-xvfb.sh" node "$HERE/browser_test.js" "http://127.0.0.1:$port/" "$WORK" "$WEB"
