@@ -21,31 +21,10 @@
 
 namespace {
 
-std::vector<uint8_t> AllCells(const GameState& g) {
-    std::vector<uint8_t> cells;
-    for (int y = 0; y < g.playfieldHeight; ++y)
-        for (int x = 0; x < g.playfieldWidth; ++x) cells.push_back(static_cast<uint8_t>(Cell(g, x, y)));
-    return cells;
-}
-
 // Every cell something other than the outline's white.
 void Pattern(GameState& g) {
     for (int y = 0; y < g.playfieldHeight; ++y)
         for (int x = 0; x < g.playfieldWidth; ++x) SetCell(g, x, y, (x * 7 + y * 3) % 50);
-}
-
-int& PointerX() {
-    static int x = 0;
-    return x;
-}
-int& PointerY() {
-    static int y = 0;
-    return y;
-}
-int PointerAt(int* x, int* y) {
-    *x = PointerX();
-    *y = PointerY();
-    return 0;
 }
 
 struct Point {
@@ -82,7 +61,7 @@ TEST_F(HintsTest, BrushOutlineFollowsEachToolsShapeAndIsTakenBack) {
         {"text", kToolText, 18, {{100, 95}}, {{101, 95}}},
     };
     GameState& g = Outlined();
-    const std::vector<uint8_t> before = AllCells(g);
+    const std::vector<uint8_t> before = CellsSnapshot(g);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g.drawbrush = c.tool;
@@ -92,7 +71,7 @@ TEST_F(HintsTest, BrushOutlineFollowsEachToolsShapeAndIsTakenBack) {
         for (Point p : c.outlined) EXPECT_EQ(Cell(g, p.x, p.y), 255) << p.x << "," << p.y;
         for (Point p : c.untouched) EXPECT_NE(Cell(g, p.x, p.y), 255) << p.x << "," << p.y;
         RestoreCells(g, under);
-        EXPECT_EQ(AllCells(g), before);
+        EXPECT_EQ(CellsSnapshot(g), before);
     }
 }
 
@@ -115,7 +94,7 @@ TEST_F(HintsTest, NoOutlineWhereTheWorldOrTheModeDoesNotWantOne) {
 // outline what lies on the cells and nothing else.
 TEST_F(HintsTest, OutlineOfAnySizeStaysOnTheCells) {
     GameState& g = Outlined();
-    const std::vector<uint8_t> before = AllCells(g);
+    const std::vector<uint8_t> before = CellsSnapshot(g);
     for (int tool : {kToolCircle, kToolRing, kToolHorizontal, kToolVertical, kToolRandom, kToolText})
         for (int size : {INT_MIN, -3, 0, 150, 100000, INT_MAX})
             for (Point at : {Point{40, 40}, Point{239, 239}, Point{140, 41}}) {
@@ -126,7 +105,7 @@ TEST_F(HintsTest, OutlineOfAnySizeStaysOnTheCells) {
                 DrawBrushOutline(g, at.x, at.y, &under);
                 for (const CoveredCell& c : under) ASSERT_LT(c.at, int64_t(g.playfieldWidth) * g.playfieldHeight);
                 RestoreCells(g, under);
-                ASSERT_EQ(AllCells(g), before);
+                ASSERT_EQ(CellsSnapshot(g), before);
             }
 }
 
@@ -136,15 +115,15 @@ TEST_F(HintsTest, PresentingNeverLeavesTheOutlineInTheCells) {
     GameState& g = Outlined();
     g.drawbrush = kToolCircle;
     g.drawsize = 30;
-    gPlatform.mouseState = PointerAt;
-    PointerX() = 140;
-    PointerY() = 140;
-    const std::vector<uint8_t> before = AllCells(g);
+    gPlatform.mouseState = ScriptedPointerAt;
+    ScriptedPointerX() = 140;
+    ScriptedPointerY() = 140;
+    const std::vector<uint8_t> before = CellsSnapshot(g);
     FlipScreen(g);
-    EXPECT_EQ(AllCells(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
     g.tools.magnifierFactor = kMagnifierDefault;  // both overlays at once
     FlipScreen(g);
-    EXPECT_EQ(AllCells(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
 }
 
 // With the text cursor placed the caret stands where the next letter goes,
@@ -191,9 +170,9 @@ TEST_F(HintsTest, CtrlAndAltKeysNeverTypeAndCtrlZUndoesTheTyping) {
     g.drawtype1 = 1;
     SelectTool(g, kToolText);
     Click(60, 120, 1);
-    const std::vector<uint8_t> empty = AllCells(g);
+    const std::vector<uint8_t> empty = CellsSnapshot(g);
     press(SDLK_q, 'Q', 0x0001);
-    const std::vector<uint8_t> typedQ = AllCells(g);
+    const std::vector<uint8_t> typedQ = CellsSnapshot(g);
     ASSERT_NE(typedQ, empty);
     // Some keyboard layers report the letter itself with Ctrl or Alt held.
     struct Case { int sym, unicode, mods; } cases[] = {
@@ -202,13 +181,13 @@ TEST_F(HintsTest, CtrlAndAltKeysNeverTypeAndCtrlZUndoesTheTyping) {
     for (auto c : cases) {
         SCOPED_TRACE(c.unicode);
         press(c.sym, c.unicode, c.mods);
-        EXPECT_EQ(AllCells(g), typedQ);
+        EXPECT_EQ(CellsSnapshot(g), typedQ);
         LeaveStampMode(g);
         if (g.textElement == -1) Click(60 + 20, 120, 1);  // Ctrl+C ended the typing: place it again
     }
     press(SDLK_z, 'z', ctrl);
     EXPECT_EQ(g.textElement, -1) << "the typing ended";
-    EXPECT_EQ(AllCells(g), empty) << "and was undone";
+    EXPECT_EQ(CellsSnapshot(g), empty) << "and was undone";
     EXPECT_FALSE(TypesLetter(ctrl));
     EXPECT_FALSE(TypesLetter(alt));
     EXPECT_TRUE(TypesLetter(0x0001));
@@ -340,17 +319,17 @@ TEST_F(HintsTest, StatusLineTooWideGoesOnOverThePlayfield) {
     }
     g.guide.statusWrap = 1;
     Pattern(g);
-    const std::vector<uint8_t> before = AllCells(g);
+    const std::vector<uint8_t> before = CellsSnapshot(g);
     std::snprintf(g.guide.statusMore, sizeof g.guide.statusMore, "%s", "REC 0:12  [Paste: click places, R turns]");
     std::vector<CoveredCell> under;
     if (g.smallFont) {
         ASSERT_TRUE(DrawStatusMore(g, &under));
-        EXPECT_NE(AllCells(g), before);
+        EXPECT_NE(CellsSnapshot(g), before);
     }
     RestoreCells(g, under);
-    EXPECT_EQ(AllCells(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
     FlipScreen(g);
-    EXPECT_EQ(AllCells(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
 }
 
 // The recording's clock leads the status line, so no narrow window cuts

@@ -181,10 +181,36 @@ inline int TestMods() { return TestModState(); }
 
 // ScreenTest: a game with the test menu and a scripted mouse mask and
 // modifier state.
+// Every cell of the playfield, row by row.
+inline std::vector<uint8_t> CellsSnapshot(const GameState& g) {
+    std::vector<uint8_t> cells;
+    for (int y = 0; y < g.playfieldHeight; ++y)
+        for (int x = 0; x < g.playfieldWidth; ++x) cells.push_back(static_cast<uint8_t>(Cell(g, x, y)));
+    return cells;
+}
+
+// A scripted pointer for what asks the platform where the pointer is
+// (gPlatform.mouseState = ScriptedPointerAt): wherever the test puts it,
+// no button held. ScreenTest puts it back at (0, 0) for every test.
+inline int& ScriptedPointerX() {
+    static int x = 0;
+    return x;
+}
+inline int& ScriptedPointerY() {
+    static int y = 0;
+    return y;
+}
+inline int ScriptedPointerAt(int* x, int* y) {
+    *x = ScriptedPointerX();
+    *y = ScriptedPointerY();
+    return 0;
+}
+
 class ScreenTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        ScriptedPointerX() = ScriptedPointerY() = 0;
         TestMouseMask() = 1;
         TestModState() = 0;
         gPlatform.mouseState = TestMouseState;

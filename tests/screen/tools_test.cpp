@@ -14,29 +14,6 @@
 
 namespace {
 
-std::vector<uint8_t> Snapshot(const GameState& g) {
-    std::vector<uint8_t> cells;
-    for (int y = 0; y < g.playfieldHeight; ++y)
-        for (int x = 0; x < g.playfieldWidth; ++x) cells.push_back(static_cast<uint8_t>(Cell(g, x, y)));
-    return cells;
-}
-
-// Scripted pointer for the magnifier: where the pointer is when the screen
-// is presented.
-int& PointerX() {
-    static int x = 0;
-    return x;
-}
-int& PointerY() {
-    static int y = 0;
-    return y;
-}
-int PointerAt(int* x, int* y) {
-    *x = PointerX();
-    *y = PointerY();
-    return 0;
-}
-
 // The window sizes the zoom asked for.
 std::vector<std::pair<int, int>>& ScaledTo() {
     static std::vector<std::pair<int, int>> sizes;
@@ -49,7 +26,6 @@ public:
     void SetUp() override {
         ScreenTest::SetUp();
         ScaledTo().clear();
-        PointerX() = PointerY() = 0;
         gPlatform.scaleWindow = RecordScale;
     }
     // A stroke: press at the first point, held through the rest, released.
@@ -73,15 +49,15 @@ public:
 TEST_F(ToolsTest, UndoAndRedoWalkBackAndForthThroughStrokes) {
     GameState& g = Menu();
     g.drawsize = 3;
-    std::vector<std::vector<uint8_t>> states = {Snapshot(g)};
+    std::vector<std::vector<uint8_t>> states = {CellsSnapshot(g)};
     g.drawtype1 = 1;
     Stroke({{60, 60}, {80, 60}, {100, 60}});
-    states.push_back(Snapshot(g));
+    states.push_back(CellsSnapshot(g));
     g.drawtype1 = 2;
     Stroke({{70, 70}});
-    states.push_back(Snapshot(g));
+    states.push_back(CellsSnapshot(g));
     ClickButton(kButtonCommand, 0);  // "new"
-    states.push_back(Snapshot(g));
+    states.push_back(CellsSnapshot(g));
     ASSERT_NE(states[1], states[0]);
     ASSERT_NE(states[2], states[1]);
     EXPECT_EQ(GetHistoryStats(g).undoSteps, 3);
@@ -89,14 +65,14 @@ TEST_F(ToolsTest, UndoAndRedoWalkBackAndForthThroughStrokes) {
     for (int i = 2; i >= 0; --i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(UndoPlayfield(g));
-        EXPECT_EQ(Snapshot(g), states[i]);
+        EXPECT_EQ(CellsSnapshot(g), states[i]);
     }
     EXPECT_FALSE(UndoPlayfield(g));  // nothing further back
-    EXPECT_EQ(Snapshot(g), states[0]);
+    EXPECT_EQ(CellsSnapshot(g), states[0]);
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(RedoPlayfield(g));
-        EXPECT_EQ(Snapshot(g), states[i]);
+        EXPECT_EQ(CellsSnapshot(g), states[i]);
     }
     EXPECT_FALSE(RedoPlayfield(g));
 
@@ -106,7 +82,7 @@ TEST_F(ToolsTest, UndoAndRedoWalkBackAndForthThroughStrokes) {
     EXPECT_EQ(GetHistoryStats(g).redoSteps, 0);
     EXPECT_FALSE(RedoPlayfield(g));
     ASSERT_TRUE(UndoPlayfield(g));
-    EXPECT_EQ(Snapshot(g), states[2]);
+    EXPECT_EQ(CellsSnapshot(g), states[2]);
 }
 
 TEST_F(ToolsTest, UndoLeavesRulesSpeedAndSelectionsAlone) {
@@ -125,7 +101,7 @@ TEST_F(ToolsTest, UndoLeavesRulesSpeedAndSelectionsAlone) {
 TEST_F(ToolsTest, UndoGivesBackThePlayfieldSizeAndPresence) {
     GameState& g = Menu(120, 100);
     SetCell(g, 5, 5, 3);
-    std::vector<uint8_t> before = Snapshot(g);
+    std::vector<uint8_t> before = CellsSnapshot(g);
     ASSERT_TRUE(SaveSnapshot(g));
     SetPlayfieldSize(g, 150, 90);
     FillCells(g, 2);
@@ -133,7 +109,7 @@ TEST_F(ToolsTest, UndoGivesBackThePlayfieldSizeAndPresence) {
     ASSERT_TRUE(UndoPlayfield(g));
     EXPECT_EQ(g.playfieldWidth, 120);
     EXPECT_EQ(g.playfieldHeight, 100);
-    EXPECT_EQ(Snapshot(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
     // The restored element is known to the step again.
     EXPECT_EQ(g.elementPresent[3], 1);
     ASSERT_TRUE(RedoPlayfield(g));
@@ -192,14 +168,14 @@ TEST_F(ToolsTest, EachActionIsOneStepAndNothingChangedIsNoStep) {
 
 TEST_F(ToolsTest, TypingRunUndoesAsOne) {
     GameState& g = Menu();
-    std::vector<uint8_t> before = Snapshot(g);
+    std::vector<uint8_t> before = CellsSnapshot(g);
     SelectTool(g, kToolText);
     Click(60, 100, 1);
     g.drawtype1 = 1;
     for (char c : std::string("Hi there")) HandleKey(g, c);
     ASSERT_FALSE(CellsWith(g, g.textElement).empty());
     ASSERT_TRUE(UndoPlayfield(g));
-    EXPECT_EQ(Snapshot(g), before);
+    EXPECT_EQ(CellsSnapshot(g), before);
 }
 
 TEST_F(ToolsTest, HistoryStaysWithinItsBudgetAtFullSize) {
@@ -274,7 +250,7 @@ TEST_F(ToolsTest, SingleStepIsExactlyOneTick) {
     ResetRandom();
     TickTimers(*twin);
     SimulationStep(*twin);
-    EXPECT_EQ(Snapshot(g), Snapshot(*twin));
+    EXPECT_EQ(CellsSnapshot(g), CellsSnapshot(*twin));
     EXPECT_FALSE(CellsWith(g, 2).empty());  // the timer fired: its line was drawn
     EXPECT_EQ(g.speed, 0);
     FreeGame(twin);
@@ -340,7 +316,7 @@ TEST_F(ToolsTest, KeysOnlyWhereTheGameLeavesThemUnused) {
 TEST_F(ToolsTest, KeysReachTheToolsThroughTheEventDispatch) {
     GameState& g = Menu();
     LoopState loop{};
-    gPlatform.mouseState = PointerAt;
+    gPlatform.mouseState = ScriptedPointerAt;
     auto press = [&](int sym, int unicode, int mods) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
@@ -353,8 +329,8 @@ TEST_F(ToolsTest, KeysReachTheToolsThroughTheEventDispatch) {
     press(SDLK_SPACE, ' ', 0);
     EXPECT_EQ(g.speed, 0);
     SetCell(g, 10, 10, 2);
-    PointerX() = 50;
-    PointerY() = 50;
+    ScriptedPointerX() = 50;
+    ScriptedPointerY() = 50;
     press(SDLK_e, 'e', 0);
     EXPECT_EQ(g.drawtype1, 2);
     // With a text cursor the same keys type.
@@ -372,7 +348,7 @@ TEST_F(ToolsTest, KeysReachTheToolsThroughTheEventDispatch) {
 TEST_F(ToolsTest, WheelAndResizeEventsWithTheToolsInUse) {
     GameState& g = Load("Element None Empty 0 0 0 0 0 0 1 0 Empty 0 Text Empty\nSet windowscale 2\n", 421, 420);
     LoopState loop{};
-    gPlatform.mouseState = PointerAt;
+    gPlatform.mouseState = ScriptedPointerAt;
     auto dispatch = [&](SDL_Event e) { DispatchEvent(g, loop, e); };
     SDL_Event wheel{};
     wheel.type = SDL_MOUSEBUTTONDOWN;
@@ -437,14 +413,14 @@ TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsKeepsFilledOnes) {
         for (int y = 0; y < g.playfieldHeight; ++y)
             for (int x = 0; x < g.playfieldWidth; ++x)
                 if ((x + y) % 2 == 0) SetCell(g, x, y, 1 + x % 2);
-        std::vector<uint8_t> filled = Snapshot(g);
+        std::vector<uint8_t> filled = CellsSnapshot(g);
         std::vector<uint8_t> outside = OutsideCells(g);
         g.tools.emptyOnly = true;
         g.drawbrush = c.tool;
         g.drawsize = c.size;
         g.drawtype1 = 3;
         Stroke({{140, 100}, {150, 104}});
-        std::vector<uint8_t> now = Snapshot(g);
+        std::vector<uint8_t> now = CellsSnapshot(g);
         int painted = 0;
         for (size_t i = 0; i < now.size(); ++i) {
             if (filled[i] != 0) {
@@ -457,7 +433,7 @@ TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsKeepsFilledOnes) {
         // Off again, the same dabs paint over filled cells too.
         g.tools.emptyOnly = false;
         Stroke({{140, 100}, {150, 104}});
-        now = Snapshot(g);
+        now = CellsSnapshot(g);
         int over = 0;
         for (size_t i = 0; i < now.size(); ++i) over += filled[i] != 0 && now[i] == 3;
         EXPECT_GT(over, 0);
@@ -470,14 +446,14 @@ TEST_F(ToolsTest, TextOnlyIntoEmptyCellsAndTheModeIsShown) {
     FillCells(g, 1);
     for (int x = 0; x < 10; ++x)
         for (int y = 0; y < g.playfieldHeight; ++y) SetCell(g, 60 + x, y, 0);
-    std::vector<uint8_t> before = Snapshot(g);
+    std::vector<uint8_t> before = CellsSnapshot(g);
     ToggleEmptyOnly(g);
     EXPECT_NE(FormatStatusLine(g, 60, 0).find("Into empty only"), std::string::npos);
     SelectTool(g, kToolText);
     Click(95, 120, 1);
     g.textElement = 3;
     for (char ch : std::string("WWWWWW")) HandleKey(g, ch);
-    std::vector<uint8_t> now = Snapshot(g);
+    std::vector<uint8_t> now = CellsSnapshot(g);
     int written = 0;
     for (size_t i = 0; i < now.size(); ++i) {
         if (before[i] != 0) {
@@ -519,9 +495,9 @@ TEST_F(ToolsTest, MagnifierNeverChangesACell) {
     GameState& g = Menu();
     for (int y = 0; y < g.playfieldHeight; ++y)
         for (int x = 0; x < g.playfieldWidth; ++x) SetCell(g, x, y, (x * 7 + y * 3) % 5);
-    std::vector<uint8_t> cells = Snapshot(g);
+    std::vector<uint8_t> cells = CellsSnapshot(g);
     std::vector<uint8_t> menu = OutsideCells(g);
-    gPlatform.mouseState = PointerAt;
+    gPlatform.mouseState = ScriptedPointerAt;
     ToggleMagnifier(g);
     ChangeMagnifier(g, 100);
     EXPECT_EQ(g.tools.magnifierFactor, kMagnifierMax);
@@ -529,12 +505,12 @@ TEST_F(ToolsTest, MagnifierNeverChangesACell) {
     EXPECT_EQ(g.tools.magnifierFactor, kMagnifierMin);
     struct Case { int x, y; } pointers[] = {{100, 100}, {45, 230}, {235, 45}};
     for (auto p : pointers) {
-        PointerX() = p.x;
-        PointerY() = p.y;
+        ScriptedPointerX() = p.x;
+        ScriptedPointerY() = p.y;
         FlipScreen(g);
         RedrawMenu(g);
     }
-    EXPECT_EQ(Snapshot(g), cells);
+    EXPECT_EQ(CellsSnapshot(g), cells);
     EXPECT_EQ(OutsideCells(g), menu);
 }
 
@@ -593,15 +569,15 @@ TEST_F(ToolsTest, UndoAndStepButtonsOnlyWithTheirPictures) {
     // "step" runs one tick of a paused game.
     h.drawtype1 = 1;
     Stroke({{300, 200}});
-    std::vector<uint8_t> painted = Snapshot(h);
+    std::vector<uint8_t> painted = CellsSnapshot(h);
     ClickButton(kButtonCommand, 12);
     EXPECT_EQ(CellsWith(h, 1).size(), 0u);
     ClickButton(kButtonCommand, 12, 4);
-    EXPECT_EQ(Snapshot(h), painted);
+    EXPECT_EQ(CellsSnapshot(h), painted);
     h.speed = 60;
     ClickButton(kButtonCommand, 13);
     EXPECT_EQ(h.speed, 0);
-    EXPECT_NE(Snapshot(h), painted);  // the sand fell one step
+    EXPECT_NE(CellsSnapshot(h), painted);  // the sand fell one step
 }
 
 namespace {
@@ -622,41 +598,41 @@ TEST_F(ToolsTest, ControlKeysWhileTypingEditInsteadOfStamping) {
     g.drawtype1 = 1;
     SelectTool(g, kToolText);
     Click(60, 100, 1);
-    const std::vector<uint8_t> empty = Snapshot(g);
+    const std::vector<uint8_t> empty = CellsSnapshot(g);
     // Return, Tab and the other control characters stamp nothing.
     for (int code : {13, 9, 10, 1, 31, 127}) {
         SCOPED_TRACE(code);
         int x = g.textX;
         HandleKey(g, code);
         EXPECT_EQ(g.textX, x);
-        EXPECT_EQ(Snapshot(g), empty);
+        EXPECT_EQ(CellsSnapshot(g), empty);
     }
     HandleKey(g, 'H');
-    const std::vector<uint8_t> afterH = Snapshot(g);
+    const std::vector<uint8_t> afterH = CellsSnapshot(g);
     const int xAfterH = g.textX;
     HandleKey(g, 'W');
-    ASSERT_NE(Snapshot(g), afterH);
+    ASSERT_NE(CellsSnapshot(g), afterH);
     // Backspace takes back the last letter, cells and cursor, then the one
     // before; with none left it does nothing.
     HandleKey(g, 8);
-    EXPECT_EQ(Snapshot(g), afterH);
+    EXPECT_EQ(CellsSnapshot(g), afterH);
     EXPECT_EQ(g.textX, xAfterH);
     HandleKey(g, 8);
-    EXPECT_EQ(Snapshot(g), empty);
+    EXPECT_EQ(CellsSnapshot(g), empty);
     EXPECT_EQ(g.textX, 60);
     HandleKey(g, 8);
-    EXPECT_EQ(Snapshot(g), empty);
+    EXPECT_EQ(CellsSnapshot(g), empty);
     // Typing everything back is no undo step of its own.
     EXPECT_FALSE(UndoPlayfield(g));
     // A letter typed again can be undone as before; Escape ends typing.
     HandleKey(g, 'a');
     HandleKey(g, 27);
     EXPECT_EQ(g.textElement, -1);
-    std::vector<uint8_t> typed = Snapshot(g);
+    std::vector<uint8_t> typed = CellsSnapshot(g);
     HandleKey(g, 'b');
-    EXPECT_EQ(Snapshot(g), typed);
+    EXPECT_EQ(CellsSnapshot(g), typed);
     ASSERT_TRUE(UndoPlayfield(g));
-    EXPECT_EQ(Snapshot(g), empty);
+    EXPECT_EQ(CellsSnapshot(g), empty);
 }
 
 TEST_F(ToolsTest, ShrinkingTheWindowIsAnUndoStepWhenItCutsCells) {
@@ -757,11 +733,11 @@ TEST_F(ToolsTest, AStrokeThatChangesNothingAddsNoUndoStep) {
         ASSERT_EQ(GetHistoryStats(g).undoSteps, 1);
         for (int y = 50; y < 70; ++y)
             for (int x = 50; x < 70; ++x) SetCell(g, x, y, c.fill);
-        std::vector<uint8_t> before = Snapshot(g);
+        std::vector<uint8_t> before = CellsSnapshot(g);
         g.tools.emptyOnly = c.emptyOnly;
         g.drawtype1 = c.element;
         Stroke({{100, 100}, {102, 101}, {104, 102}});  // cells 60..64, inside the fill
-        EXPECT_EQ(Snapshot(g), before);
+        EXPECT_EQ(CellsSnapshot(g), before);
         EXPECT_EQ(GetHistoryStats(g).undoSteps, 1) << "the stroke that changed nothing kept a step";
         // A stroke that changes a cell keeps its step: the field before it.
         g.tools.emptyOnly = false;
@@ -769,7 +745,7 @@ TEST_F(ToolsTest, AStrokeThatChangesNothingAddsNoUndoStep) {
         Stroke({{100, 100}});
         EXPECT_EQ(GetHistoryStats(g).undoSteps, 2);
         ASSERT_TRUE(UndoPlayfield(g));
-        EXPECT_EQ(Snapshot(g), before);
+        EXPECT_EQ(CellsSnapshot(g), before);
     }
     // Nor does it drop the steps that can be redone.
     GameState& g = Menu();
@@ -804,13 +780,13 @@ TEST_F(ToolsTest, PaintingOnlyIntoEmptyCellsFillsEveryRunOfEmptyCells) {
             empty = !empty;
         }
     }
-    std::vector<uint8_t> before = Snapshot(g);
+    std::vector<uint8_t> before = CellsSnapshot(g);
     g.tools.emptyOnly = true;
     g.drawbrush = kToolCircle;
     g.drawsize = 1000;
     g.drawtype1 = 7;
     Stroke({{40 + g.playfieldWidth / 2, 40 + g.playfieldHeight / 2}});
-    std::vector<uint8_t> now = Snapshot(g);
+    std::vector<uint8_t> now = CellsSnapshot(g);
     size_t wrong = 0;
     for (size_t i = 0; i < now.size(); ++i) wrong += now[i] != (before[i] == 0 ? 7 : before[i]);
     EXPECT_EQ(wrong, 0u);
