@@ -702,7 +702,9 @@ TEST_F(ToolsTest, LoadingASmallPictureKeepsEveryButtonInTheWindow) {
 
         EXPECT_EQ(g.playfieldWidth, 420);
         EXPECT_EQ(g.playfieldHeight, 420);
-        if (mask == 1) EXPECT_EQ(Cell(g, 299, 199), 3);
+        if (mask == 1) {
+            EXPECT_EQ(Cell(g, 299, 199), 3);
+        }
         EXPECT_EQ(Cell(g, 300, 200), 0);
         for (const Entry& e : HitList(g)) {
             EXPECT_LE(e.x + e.w, g.screen->w) << e.kind << " " << e.index;

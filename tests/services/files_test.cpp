@@ -84,7 +84,7 @@ TEST(Files, WritingInPlaceShortensALongerFile) {
     chmod(dir.path().c_str(), 0755);
     std::string target = dir.file("world.cfg");
     std::ofstream(target) << std::string(5000, 'x');
-    chown(target.c_str(), kNobodyId, kNobodyId);
+    ASSERT_EQ(chown(target.c_str(), kNobodyId, kNobodyId), 0);
     EXPECT_EQ(RunAsNobody([&] { return Outcome(target, "short"); }), "ok");
     EXPECT_EQ(Contents(target), "short");
 }
@@ -105,7 +105,7 @@ TEST(Files, AFullDiskKeepsThePreviousFileWhole) {
         chmod(disk.path().c_str(), c.folderMode);
         std::string target = disk.file("world.cfg");
         std::ofstream(target) << "old contents";
-        chown(target.c_str(), kNobodyId, kNobodyId);
+        ASSERT_EQ(chown(target.c_str(), kNobodyId, kNobodyId), 0);
         EXPECT_EQ(RunAsNobody([&] { return Outcome(target, big); }), FailedAt(kFileWrite, ENOSPC));
         EXPECT_EQ(Contents(target), "old contents");
         EXPECT_EQ(FolderEntries(disk.path()), 1) << "a temporary file was left behind";

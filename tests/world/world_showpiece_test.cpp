@@ -194,7 +194,9 @@ TEST_F(Showpiece, ChargeThrowsFireAndDebrisAndSetsOffOthers) {
                 EXPECT_GE(up, 20) << "thrown upward";
             }
             Steps(60);
-            if (withNeighbour) EXPECT_LT(Count(explosive), neighbour.w * neighbour.h / 10) << "the second charge went up too";
+            if (withNeighbour) {
+                EXPECT_LT(Count(explosive), neighbour.w * neighbour.h / 10) << "the second charge went up too";
+            }
             Steps(120);
             EXPECT_EQ(CountOf({"Spark", "Blast", "Shock"}), 0) << "the blast dies away";
         }
