@@ -11,16 +11,12 @@ source "$(dirname "$0")/screen_lib.sh"
 
 SIM="$BUILD/moraplex-sim"
 [ -x "$SIM" ] || fail "moraplex-sim is not built beside the game"
-copy_world "$SRC/tests/e2e/tools_world"
-cp "$SRC/world/font.ttf" "$WORK/world/"
-start_game
+start_tools_world
 REC="$WORK/world/recordings"
-key() { keys_to "$WIN" 300 400 "$@"; sleep 0.4; }
-command() { press $((60 + 36 * $1)) 20; }
 
 # Before the recording: the game paused, a block of red, a stamp saved of it
 # (the library's) and a piece copied (the clipboard F9 must take along).
-command 4
+click_command 4
 press 470 50
 press 120 120
 key s
@@ -63,11 +59,11 @@ press 60 380           # its cursor
 keys_to "$WIN" 60 380 a b c BackSpace d
 sleep 0.5
 # A speed change, a stroke that falls, and the pause again.
-command 5
+click_command 5
 press 44 463           # the circle tool
 drag 200 60 260 70
 sleep 1
-command 4
+click_command 4
 sleep 0.3
 keys_to "$WIN" 20 480 F9
 wait_until 5 compgen -G "$REC/*.mprec" >/dev/null || fail "no recording in $REC"
@@ -85,7 +81,7 @@ cmp -s "$WORK/saved.png" "$WORK/replayed.png" || fail "the replay's saved game d
 
 # A recording ended by kill -9, a few seconds after drawing: the game never
 # stopped it, yet what it wrote as it ran plays back, and says it is cut short.
-command 6              # play
+click_command 6              # play
 keys_to "$WIN" 20 480 F9
 sleep 0.5
 press 470 50

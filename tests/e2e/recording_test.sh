@@ -9,12 +9,8 @@ source "$(dirname "$0")/screen_lib.sh"
 
 SIM="$BUILD/moraplex-sim"
 [ -x "$SIM" ] || fail "moraplex-sim is not built beside the game"
-copy_world "$SRC/tests/e2e/tools_world"
-cp "$SRC/world/font.ttf" "$WORK/world/"
-start_game
+start_tools_world
 REC="$WORK/world/recordings"
-# command K: a click on command button K of the top row.
-command() { press $((60 + 36 * $1)) 20; }
 
 park
 shot "$WORK/plain.png"
@@ -31,8 +27,8 @@ press 470 84
 drag 100 100 160 120 220 140
 press 470 50
 drag 300 300 320 340
-command 10             # turn right
-command 5              # slow
+click_command 10             # turn right
+click_command 5              # slow
 press 220 479          # the text tool
 press 150 250          # its cursor
 keys_to "$WIN" 150 250 a
@@ -40,7 +36,7 @@ sleep 0.5
 press 470 84
 drag 350 100 380 100
 sleep 1
-command 4              # pause: the cells stay as they are from here on
+click_command 4              # pause: the cells stay as they are from here on
 sleep 0.3
 keys_to "$WIN" 20 480 F9
 wait_until 5 compgen -G "$REC/*.mprec" >/dev/null || fail "no recording in $REC: $(ls -a "$WORK/world")"
@@ -74,7 +70,7 @@ plain_again() { park; shot "$WORK/later.png"; [ "$(text_right "$WORK/later.png")
 wait_until 30 plain_again || fail "the status line still shows the recording"
 
 # F10 plays the recording back; it ends where the recording ended.
-command 6  # play
+click_command 6  # play
 keys_to "$WIN" 20 480 F10
 sleep 0.5
 park

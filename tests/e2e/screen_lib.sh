@@ -13,6 +13,21 @@ start_paint_world() {
   start_game
 }
 
+# start_tools_world: the same for the tools world in tools_world/, whose
+# command buttons lie as paint_world's.
+start_tools_world() {
+  copy_world "$SRC/tests/e2e/tools_world"
+  cp "$SRC/world/font.ttf" "$WORK/world/"
+  start_game
+}
+
+# key KEY...: keys pressed with the pointer over an empty part of the
+# playfield, then a moment for the game to show them.
+key() { keys_to "$WIN" 300 400 "$@"; sleep 0.4; }
+
+# click_command K: a click on command button K of the top row.
+click_command() { press $((60 + 36 * $1)) 20; }
+
 # press X Y [BUTTON]: a click as a player makes it, the button held a moment
 # (so the game also sees it held on the passes after the press).
 press() {

@@ -7,10 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen_lib.sh"
 
-copy_world "$SRC/tests/e2e/tools_world"
-cp "$SRC/world/font.ttf" "$WORK/world/"
-start_game
-key() { keys_to "$WIN" 300 400 "$@"; sleep 0.4; }
+start_tools_world
 # region FILE WxH+X+Y: a checksum of a region's pixels.
 region() { /usr/bin/convert "$1" -crop "$2" +repage rgb:- | md5sum | cut -d' ' -f1; }
 # place X Y: a left click at (X, Y) in paste mode, then the pointer parked.

@@ -6,12 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/screen_lib.sh"
 
-copy_world "$SRC/tests/e2e/tools_world"
-cp "$SRC/world/font.ttf" "$WORK/world/"
-start_game
-# key KEY...: keys pressed with the pointer over an empty part of the
-# playfield, then a moment for the game to show them.
-key() { keys_to "$WIN" 300 400 "$@"; sleep 0.4; }
+start_tools_world
 same() { [ "$(playfield_sum "$1")" = "$(playfield_sum "$2")" ]; }
 
 # --- Undo and redo: a stroke, Ctrl+Z, Ctrl+Y ---------------------------------
